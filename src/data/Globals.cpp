@@ -1,0 +1,4 @@
+#include "data/Globals.h"
+
+bool ShowBalloons = false;
+std::string ProgramFolder;

@@ -1,0 +1,210 @@
+// TMemberData: the loaded pair and all sequence and play state. Declared
+// once here; its methods are defined by concern: loading in data/, playback
+// in playback/, the sequences and the beat in game/.
+#pragma once
+
+#include <array>
+#include <cstdint>
+#include <functional>
+#include <memory>
+#include <random>
+#include <span>
+#include <string>
+#include <vector>
+
+#include "data/MemberFile.h"
+#include "platform/Bitmap.h"
+
+namespace plat {
+class Image;
+class SoundOut;
+class WindowTimer;
+}  // namespace plat
+
+class TGameWindow;  // game/GameWindow.h
+
+// A block of bytes in memory; empty means absent.
+struct TDataBlock {
+  std::vector<uint8_t> Data;
+  int32_t Size() const { return int32_t(Data.size()); }
+  bool Absent() const { return Data.empty(); }
+  std::span<const uint8_t> Bytes() const { return Data; }
+};
+
+// Failed is true. Sizes below 0 or above kMaxBlockSize cannot be allocated.
+constexpr int32_t kMaxBlockSize = 256 * 1024 * 1024;
+bool AllocBlock(TDataBlock& b, int64_t size);   // zero-filled; failure leaves it absent
+void FreeBlock(TDataBlock& b);
+bool ResizeBlock(TDataBlock& b, int64_t size);  // keeps contents; failure leaves it absent
+
+struct TKeyframe {
+  uint16_t Time = 0;
+  std::array<int8_t, kLayerCount> Cells{};
+};
+
+struct TPairKeyframe {
+  uint16_t Time = 0;
+  uint8_t Member = 0;
+  std::array<int8_t, kLayerCount> Cells{};
+};
+
+struct TLayer {
+  int32_t X = 0, Y = 0, Width = 0, Height = 0;
+  std::unique_ptr<plat::Bitmap> Strip;  // null when absent
+};
+
+struct TAction {
+  TDataBlock Sound;
+  std::string Caption;  // Shift-JIS, at most 38 bytes
+  std::vector<TKeyframe> Keyframes;
+  uint16_t KeyframeCount() const { return uint16_t(Keyframes.size()); }
+};
+
+struct TPairAction {
+  TDataBlock Sound;
+  std::string Caption;
+  std::vector<TPairKeyframe> Keyframes;
+  uint16_t KeyframeCount() const { return uint16_t(Keyframes.size()); }
+};
+
+struct TMember {
+  std::array<TLayer, kLayerCount> Layers;
+  std::unique_ptr<plat::Bitmap> Backdrop;  // 304x304; null when absent
+  std::array<TAction, kActionCount> Actions;
+};
+
+// Colour-table entries as a BMP stores them: blue, green, red, reserved.
+struct TBmpColor {
+  uint8_t Blue = 0, Green = 0, Red = 0, Reserved = 0;
+};
+using TPaletteColors = std::array<TBmpColor, 128>;
+
+// What the loaders need of the main window (palette, messages, cursor).
+class TMemberDataHost {
+ public:
+  virtual ~TMemberDataHost() = default;
+  virtual bool IsPaletteDevice() const = 0;
+  virtual void MergeMemberPalette(const TPaletteColors& colors, int32_t count) = 0;
+  virtual void ApplyPalette(plat::Bitmap& picture) = 0;
+  // A modal box with the text and an OK button.
+  virtual void ShowDataMessage(const std::string& textUtf8) = 0;
+  virtual void SetBusyCursor(bool busy) = 0;
+};
+
+// Member-file texts shown to the player.
+inline constexpr const char* kMsgWrongVersion = "ファイルバージョンが異なります。";
+inline constexpr const char* kMsgKeyframeOrder = "時間は小さい順に設定して下さい。";
+
+constexpr int kViewSize = 304;
+constexpr int kBalloonWidth = 296, kBalloonHeight = 25;
+
+class TMemberData {
+ public:
+  // Lists the member files of `folder` (ending in "/"). The window then
+  // sets ViewImages, GameTurnTimer and Window.
+  TMemberData(TMemberDataHost& host, plat::SoundOut& sound, std::string folder,
+              uint32_t randomSeed);
+  virtual ~TMemberData();
+  TMemberData(const TMemberData&) = delete;
+  TMemberData& operator=(const TMemberData&) = delete;
+
+  // --- fields, in the design's order ---
+  std::array<TMember, 2> Members;
+  std::array<TDataBlock, kSharedSoundCount> SharedSounds;
+  TMemberFileHeader FileHeader;
+  TPairAction PairAction;
+  std::array<int32_t, 2> KeyframeIndex{};
+  std::array<const TAction*, 2> CurrentAction{};
+  int32_t MemberFileIndex = 0;
+  int32_t SeqStep = 0;
+  bool ResumeOnActionEnd = false;
+  bool Answered = false;
+  int32_t PaletteCount = 0;
+  TPaletteColors PaletteColors{};
+  plat::Rect BalloonTextRect{1, 0, 287, 25};
+  std::array<bool, 2> BalloonShown{};
+  std::array<plat::Bitmap, 2> BalloonBitmaps;
+  std::vector<std::string> MemberFiles;  // sorted, case ignored, no duplicates
+  std::array<plat::Image*, 2> ViewImages{};
+  plat::WindowTimer* GameTurnTimer = nullptr;
+  int32_t Level = 1;
+  int32_t Turn = 0;
+  uint16_t Gauge = 0;
+  int32_t CallAction = 7;
+  int32_t BarInPhrase = 0;
+  int32_t PhraseLength = 7;
+  int32_t EndAction = 9;
+
+  // The window side of the game (score, gauge, level message, dialogs).
+  TGameWindow* Window = nullptr;
+
+  // --- loading (data/) ---
+  void ClearLoadedData();
+  void FindMemberFiles();
+  std::string GetMemberFilePath();
+  bool LightLoad(const std::string& path);  // true: failed
+  bool FullLoad(const std::string& path);   // true: failed
+  void AdaptSoundRate(TDataBlock& b);
+  static void HalveSampleRate(TDataBlock& b);
+
+  // --- playback (playback/) ---
+  bool PlayAction(int who, int action);  // true: nothing was played
+  void StopAll();
+  void ResetView(int m);
+  static bool PanSoundToSide(int m, TDataBlock& block);  // true: left as it was
+  void LeftActionTick();
+  void RightActionTick();
+  void PairActionTick();
+  void SharedSoundEnd();
+  static int32_t WaveDuration(std::span<const uint8_t> wave);
+
+  // --- attract and selection (game/) ---
+  bool StartTitleDemo();  // true: failed
+  void TitleTick();
+  void StartSelection();
+  void SelectionTick();
+  void NextMemberFile();
+
+  // --- the game (game/) ---
+  bool StartGame();  // true: failed
+  bool BuildPairAction();  // true: no pair sound
+  void GameTick();
+  void BeginGameOver();
+  void BeatTick();
+  void LeftBeat();
+  void RightBeat();
+
+  plat::SoundOut& Sound() { return sound_; }
+  TMemberDataHost& Host() { return host_; }
+  const std::string& Folder() const { return folder_; }
+  std::mt19937& Random() { return random_; }
+
+ private:
+  // loading
+  bool LoadMemberBase(const TMemberHeader& h, TMember& m);
+  bool LoadMemberActions(const TMemberHeader& h, TMember& m);
+  bool LoadAction(const TActionEntry& e, TAction& a);
+  void LoadBlock(const TBlockEntry& e, TDataBlock& b);
+  void LoadPicture(const TBlockEntry& e, std::unique_ptr<plat::Bitmap>& slot);
+  bool ReadBmpPalette(std::span<const uint8_t> bmp);
+  bool OpenFile(const std::string& path);  // reads the file; false when it does not open
+  void CloseFile();
+  void ReadAt(uint64_t offset, std::span<uint8_t> dest) const;  // zeros past the end
+
+  // playback
+  bool StepAction(int m);  // true: the action has finished
+  void ComposeView(int m, const std::array<int8_t, kLayerCount>& cells);
+  void PrepareBalloon(int m);
+
+  // the game
+  void PlayRandomMember(int action);
+  void ComposeLevelMessage();
+  void Press(int side);  // 0 left, 1 right
+
+  TMemberDataHost& host_;
+  plat::SoundOut& sound_;
+  std::string folder_;
+  std::mt19937 random_;
+  std::vector<uint8_t> file_;  // the open member file
+  bool fileOpen_ = false;
+};

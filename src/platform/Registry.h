@@ -1,0 +1,36 @@
+// The settings store standing in for the registry: string values under a key
+// path, kept in a small text file under $XDG_CONFIG_HOME (default ~/.config).
+#pragma once
+
+#include <filesystem>
+#include <map>
+#include <optional>
+#include <string>
+
+namespace plat {
+
+class Registry {
+ public:
+  // The store file; DefaultPath() in the game, a temporary file in tests.
+  explicit Registry(std::filesystem::path file);
+  static std::filesystem::path DefaultPath();  // $XDG_CONFIG_HOME/pelmora/registry.txt
+
+  // Key paths use "\" as in "Software\Lanternix\PelmoraGame", compared
+  // case-insensitively as the registry does.
+  bool KeyExists(const std::string& key) const;
+  // Creates the key (and its parents) if missing. False when the store
+  // cannot be written.
+  bool CreateKey(const std::string& key);
+  std::optional<std::string> ReadString(const std::string& key, const std::string& name) const;
+  // Creates the key if missing; writes the file atomically. False on failure.
+  bool WriteString(const std::string& key, const std::string& name, const std::string& value);
+
+ private:
+  void Load();
+  bool Save() const;
+  std::filesystem::path file_;
+  // key (as first written) -> value name -> value
+  std::map<std::string, std::map<std::string, std::string>> keys_;
+};
+
+}  // namespace plat

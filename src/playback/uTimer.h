@@ -1,0 +1,28 @@
+// Four one-shot millisecond timers whose callbacks run on the window's
+// thread, one at a time, in expiry order.
+#pragma once
+
+#include <cstdint>
+#include <functional>
+
+namespace plat {
+class EventLoop;
+}
+
+struct TTimerSlot {
+  int32_t Interval = 10;     // ms from StartSlot to the callback
+  bool Active = false;       // pending and not yet handled
+  uint64_t TimerHandle = 0;  // the loop's deadline, meaningful while Active
+  std::function<void()> Callback;
+};
+
+constexpr int kTimerSlotCount = 4;
+extern TTimerSlot TimerSlots[kTimerSlotCount];
+
+void InitTimerSlots(plat::EventLoop& loop);
+void DoneTimerSlots();
+bool IsSlotActive(int slot);
+void SetSlotInterval(int slot, int32_t ms);
+void SetSlotCallback(int slot, std::function<void()> callback);
+void StartSlot(int slot);
+void StopSlot(int slot);
