@@ -1,0 +1,17 @@
+// The name-entry dialog for a new best score. One lives for the whole run,
+// so it offers the name typed last time.
+#pragma once
+
+#include "dialogs/fMsgBase.h"
+
+class TFrm_YourName : public TFrm_MessageBox {
+ public:
+  TFrm_YourName(plat::Application& app, TDialogContext context);
+
+  plat::Image Img_Msg;
+  plat::Edit Txt_YourName;
+
+ protected:
+  void PaintMessage() override;
+  void Txt_YourNameKeyPress(plat::Control& sender, uint32_t& key);
+};
