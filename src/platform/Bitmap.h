@@ -17,9 +17,15 @@ using Color = uint32_t;
 constexpr Color Rgb(uint8_t r, uint8_t g, uint8_t b) {
   return (Color(r) << 16) | (Color(g) << 8) | Color(b);
 }
-constexpr uint8_t RedOf(Color c) { return uint8_t(c >> 16); }
-constexpr uint8_t GreenOf(Color c) { return uint8_t(c >> 8); }
-constexpr uint8_t BlueOf(Color c) { return uint8_t(c); }
+constexpr uint8_t RedOf(Color c) {
+  return uint8_t(c >> 16);
+}
+constexpr uint8_t GreenOf(Color c) {
+  return uint8_t(c >> 8);
+}
+constexpr uint8_t BlueOf(Color c) {
+  return uint8_t(c);
+}
 
 constexpr Color kWhite = 0xFFFFFF;
 constexpr Color kBlack = 0x000000;
@@ -86,8 +92,11 @@ class Bitmap {
   void Blt(int dx, int dy, int w, int h, const Bitmap& src, int sx, int sy, Rop rop = Rop::SrcCopy);
   // The whole of src at (dx, dy).
   void Draw(int dx, int dy, const Bitmap& src, Rop rop = Rop::SrcCopy);
-  // Shrinking or stretching transfer, nearest pixel (GDI's default stretch
-  // mode for colour pictures deletes rows and columns the same way).
+  // Shrinking or stretching transfer of src (sx, sy, sw, sh) onto (dx, dy,
+  // dw, dh). Enlarging repeats the nearest pixel; shrinking ANDs together the
+  // source pixels that fall on one destination pixel (GDI's default
+  // BLACKONWHITE mode), so thin black ink on white survives. Sizes that are
+  // not positive draw nothing.
   void StretchBlt(int dx, int dy, int dw, int dh, const Bitmap& src, int sx, int sy, int sw, int sh,
                   Rop rop = Rop::SrcCopy);
 
@@ -100,7 +109,8 @@ class Bitmap {
   void MoveTo(int x, int y);
   void LineTo(int x, int y);
   // GDI Rectangle: outline with the pen on the border of r (right and bottom
-  // exclusive), inside filled with brush unless brush is empty (hollow).
+  // exclusive), inside filled with brush unless brush is empty (hollow). The
+  // pen mode applies to the fill too, as GDI's mix mode does.
   void Rectangle(const Rect& r, std::optional<Color> brush);
 
   // One line of UTF-8 text centred in r, not clipped to r, no prefix
@@ -119,7 +129,8 @@ class Bitmap {
   // 24-bit BMP image of this picture (tools and golden images).
   std::vector<uint8_t> ToBmp() const;
   // 8-bit BMP with the given colour table (at most 256 entries); each pixel
-  // is written as the index of its nearest table entry.
+  // is written as the index of its nearest table entry. Throws
+  // std::invalid_argument for an empty table or one of more than 256.
   std::vector<uint8_t> ToBmp8(const std::vector<Color>& table) const;
 
   bool operator==(const Bitmap& o) const {
@@ -139,5 +150,11 @@ class Bitmap {
 // information headers, sizes, dimensions, bit depth, colour count and that
 // the pixel block fits the bytes. Exposed for tests and the fuzzer.
 bool IsAcceptableBmp(std::span<const uint8_t> bytes);
+
+// Clips a w x h transfer from (sx, sy) of a picture with bounds srcBounds to
+// (dx, dy) of one with bounds destBounds, moving all six values in step.
+// False when nothing is left to transfer.
+bool ClipTransfer(int& dx, int& dy, int& w, int& h, const Rect& destBounds, int& sx, int& sy,
+                  const Rect& srcBounds);
 
 }  // namespace plat

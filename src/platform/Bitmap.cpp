@@ -1,0 +1,438 @@
+#include "platform/Bitmap.h"
+
+#include <SDL.h>
+
+#include <algorithm>
+#include <climits>
+#include <cstdlib>
+#include <limits>
+#include <stdexcept>
+#include <unordered_map>
+
+namespace plat {
+
+namespace {
+
+constexpr Color kColorBits = 0xFFFFFF;
+
+Color ApplyRop(Color d, Color s, Rop rop) {
+  switch (rop) {
+    case Rop::SrcCopy:
+      return s & kColorBits;
+    case Rop::SrcAnd:
+      return (d & s) & kColorBits;
+    case Rop::SrcPaint:
+      return (d | s) & kColorBits;
+    case Rop::NotSrcErase:
+      return ~(d | s) & kColorBits;
+  }
+  return d;
+}
+
+// Clips the span [start, start + length) to [lo, hi); returns how far start
+// moved, or -1 when nothing is left.
+int64_t ClipSpan(int64_t& start, int64_t& length, int64_t lo, int64_t hi) {
+  int64_t moved = 0;
+  if (start < lo) {
+    moved = lo - start;
+    length -= moved;
+    start = lo;
+  }
+  if (start + length > hi) length = hi - start;
+  return length > 0 ? moved : -1;
+}
+
+// Index of the entry of `entries` nearest to c by squared RGB distance; the
+// first such entry on a tie. `entries` is not empty.
+size_t NearestIndex(const std::vector<Color>& entries, Color c) {
+  size_t best = 0;
+  int64_t bestDistance = std::numeric_limits<int64_t>::max();
+  for (size_t i = 0; i < entries.size(); ++i) {
+    const int64_t dr = int64_t(RedOf(c)) - RedOf(entries[i]);
+    const int64_t dg = int64_t(GreenOf(c)) - GreenOf(entries[i]);
+    const int64_t db = int64_t(BlueOf(c)) - BlueOf(entries[i]);
+    const int64_t distance = dr * dr + dg * dg + db * db;
+    if (distance < bestDistance) {
+      bestDistance = distance;
+      best = i;
+    }
+  }
+  return best;
+}
+
+// The source range [first, last) of destination index i when `srcLength`
+// pixels map onto `destLength`: one pixel when enlarging, every pixel that
+// falls on i when shrinking.
+void SourceRange(int64_t i, int64_t srcLength, int64_t destLength, int64_t& first, int64_t& last) {
+  first = i * srcLength / destLength;
+  last = std::max(first + 1, (i + 1) * srcLength / destLength);
+}
+
+// Little-endian readers and writers of the BMP headers.
+uint32_t ReadU32(std::span<const uint8_t> b, size_t at) {
+  return uint32_t(b[at]) | uint32_t(b[at + 1]) << 8 | uint32_t(b[at + 2]) << 16 |
+         uint32_t(b[at + 3]) << 24;
+}
+uint16_t ReadU16(std::span<const uint8_t> b, size_t at) {
+  return uint16_t(b[at] | b[at + 1] << 8);
+}
+void PutU32(std::vector<uint8_t>& out, uint32_t v) {
+  for (int i = 0; i < 4; ++i) out.push_back(uint8_t(v >> (8 * i)));
+}
+void PutU16(std::vector<uint8_t>& out, uint16_t v) {
+  out.push_back(uint8_t(v));
+  out.push_back(uint8_t(v >> 8));
+}
+
+constexpr size_t kFileHeaderSize = 14;
+constexpr uint32_t kInfoHeaderSize = 40;
+constexpr int64_t kMaxBmpSide = 16384;
+constexpr uint32_t kBiRgb = 0;
+constexpr uint32_t kBiBitfields = 3;
+
+// Row size in bytes of a BMP image: rows are padded to four bytes.
+int64_t BmpStride(int64_t width, int64_t bits) {
+  return (width * bits + 31) / 32 * 4;
+}
+
+// File header, 40-byte information header and colour table of a bottom-up
+// BMP image of the given size; the pixel rows follow.
+std::vector<uint8_t> BmpHeaders(int width, int height, uint16_t bits,
+                                const std::vector<Color>& table) {
+  const uint32_t tableBytes = uint32_t(table.size() * 4);
+  const uint32_t offset = uint32_t(kFileHeaderSize) + kInfoHeaderSize + tableBytes;
+  const uint32_t imageBytes = uint32_t(BmpStride(width, bits) * height);
+  std::vector<uint8_t> out;
+  out.reserve(offset + imageBytes);
+  out.push_back('B');
+  out.push_back('M');
+  PutU32(out, offset + imageBytes);
+  PutU32(out, 0);
+  PutU32(out, offset);
+  PutU32(out, kInfoHeaderSize);
+  PutU32(out, uint32_t(width));
+  PutU32(out, uint32_t(height));
+  PutU16(out, 1);
+  PutU16(out, bits);
+  PutU32(out, kBiRgb);
+  PutU32(out, imageBytes);
+  PutU32(out, 2835);  // 72 dpi
+  PutU32(out, 2835);
+  PutU32(out, uint32_t(table.size()));
+  PutU32(out, 0);
+  for (Color c : table) {
+    out.push_back(BlueOf(c));
+    out.push_back(GreenOf(c));
+    out.push_back(RedOf(c));
+    out.push_back(0);
+  }
+  return out;
+}
+
+}  // namespace
+
+Rect Rect::Intersect(const Rect& o) const {
+  Rect r{std::max(Left, o.Left), std::max(Top, o.Top), std::min(Right, o.Right),
+         std::min(Bottom, o.Bottom)};
+  return r.Empty() ? Rect{} : r;
+}
+
+Rect Rect::Union(const Rect& o) const {
+  if (o.Empty()) return *this;
+  if (Empty()) return o;
+  return {std::min(Left, o.Left), std::min(Top, o.Top), std::max(Right, o.Right),
+          std::max(Bottom, o.Bottom)};
+}
+
+Color Palette::Nearest(Color c) const {
+  return Entries.empty() ? c : Entries[NearestIndex(Entries, c)];
+}
+
+bool ClipTransfer(int& dx, int& dy, int& w, int& h, const Rect& destBounds, int& sx, int& sy,
+                  const Rect& srcBounds) {
+  if (w <= 0 || h <= 0) return false;
+  int64_t x = dx, y = dy, sxx = sx, syy = sy, ww = w, hh = h;
+  // Each clip moves the other picture's start by the same amount.
+  int64_t moved = ClipSpan(x, ww, destBounds.Left, destBounds.Right);
+  if (moved < 0) return false;
+  sxx += moved;
+  moved = ClipSpan(sxx, ww, srcBounds.Left, srcBounds.Right);
+  if (moved < 0) return false;
+  x += moved;
+  moved = ClipSpan(y, hh, destBounds.Top, destBounds.Bottom);
+  if (moved < 0) return false;
+  syy += moved;
+  moved = ClipSpan(syy, hh, srcBounds.Top, srcBounds.Bottom);
+  if (moved < 0) return false;
+  y += moved;
+  dx = int(x);
+  dy = int(y);
+  sx = int(sxx);
+  sy = int(syy);
+  w = int(ww);
+  h = int(hh);
+  return true;
+}
+
+Bitmap::Bitmap(int width, int height, Color fill)
+    : width_(std::max(width, 0)),
+      height_(std::max(height, 0)),
+      pixels_(size_t(width_) * size_t(height_), fill & kColorBits) {}
+
+void Bitmap::SetSize(int width, int height) {
+  Bitmap resized(width, height);
+  resized.Blt(0, 0, width_, height_, *this, 0, 0);
+  width_ = resized.width_;
+  height_ = resized.height_;
+  pixels_ = std::move(resized.pixels_);
+}
+
+Color Bitmap::Pixel(int x, int y) const {
+  return Bounds().Contains(x, y) ? pixels_[size_t(y) * width_ + x] : 0;
+}
+
+void Bitmap::SetPixel(int x, int y, Color c) {
+  if (Bounds().Contains(x, y)) pixels_[size_t(y) * width_ + x] = c & kColorBits;
+}
+
+void Bitmap::Blt(int dx, int dy, int w, int h, const Bitmap& src, int sx, int sy, Rop rop) {
+  if (&src == this) {
+    // Overlapping copies within one picture read the picture as it was.
+    const Bitmap copy = src;
+    Blt(dx, dy, w, h, copy, sx, sy, rop);
+    return;
+  }
+  if (!ClipTransfer(dx, dy, w, h, Bounds(), sx, sy, src.Bounds())) return;
+  for (int row = 0; row < h; ++row) {
+    Color* d = &pixels_[size_t(dy + row) * width_ + dx];
+    const Color* s = &src.pixels_[size_t(sy + row) * src.width_ + sx];
+    for (int col = 0; col < w; ++col) d[col] = ApplyRop(d[col], s[col], rop);
+  }
+}
+
+void Bitmap::Draw(int dx, int dy, const Bitmap& src, Rop rop) {
+  Blt(dx, dy, src.width_, src.height_, src, 0, 0, rop);
+}
+
+void Bitmap::StretchBlt(int dx, int dy, int dw, int dh, const Bitmap& src, int sx, int sy, int sw,
+                        int sh, Rop rop) {
+  if (dw <= 0 || dh <= 0 || sw <= 0 || sh <= 0) return;
+  if (&src == this) {
+    const Bitmap copy = src;
+    StretchBlt(dx, dy, dw, dh, copy, sx, sy, sw, sh, rop);
+    return;
+  }
+  // Only destination pixels inside this picture are visited.
+  const int64_t colFirst = std::max<int64_t>(0, -int64_t(dx));
+  const int64_t colLast = std::min<int64_t>(dw, int64_t(width_) - dx);
+  const int64_t rowFirst = std::max<int64_t>(0, -int64_t(dy));
+  const int64_t rowLast = std::min<int64_t>(dh, int64_t(height_) - dy);
+  for (int64_t row = rowFirst; row < rowLast; ++row) {
+    int64_t y0, y1;
+    SourceRange(row, sh, dh, y0, y1);
+    y0 = std::max<int64_t>(y0 + sy, 0);
+    y1 = std::min<int64_t>(y1 + sy, src.height_);
+    if (y0 >= y1) continue;
+    for (int64_t col = colFirst; col < colLast; ++col) {
+      int64_t x0, x1;
+      SourceRange(col, sw, dw, x0, x1);
+      x0 = std::max<int64_t>(x0 + sx, 0);
+      x1 = std::min<int64_t>(x1 + sx, src.width_);
+      if (x0 >= x1) continue;
+      Color s = kColorBits;
+      for (int64_t y = y0; y < y1; ++y) {
+        for (int64_t x = x0; x < x1; ++x) s &= src.pixels_[size_t(y) * src.width_ + size_t(x)];
+      }
+      Color& d = pixels_[size_t(dy + row) * width_ + size_t(dx + col)];
+      d = ApplyRop(d, s, rop);
+    }
+  }
+}
+
+void Bitmap::FillRect(const Rect& r, Color c) {
+  const Rect clipped = r.Intersect(Bounds());
+  for (int y = clipped.Top; y < clipped.Bottom; ++y) {
+    std::fill_n(&pixels_[size_t(y) * width_ + clipped.Left], clipped.Width(), c & kColorBits);
+  }
+}
+
+void Bitmap::InvertRect(const Rect& r) {
+  const Rect clipped = r.Intersect(Bounds());
+  for (int y = clipped.Top; y < clipped.Bottom; ++y) {
+    Color* row = &pixels_[size_t(y) * width_];
+    for (int x = clipped.Left; x < clipped.Right; ++x) row[x] = ~row[x] & kColorBits;
+  }
+}
+
+void Bitmap::SetPen(Color c, PenMode mode) {
+  pen_ = c & kColorBits;
+  penMode_ = mode;
+}
+
+void Bitmap::MoveTo(int x, int y) {
+  penX_ = x;
+  penY_ = y;
+}
+
+namespace {
+
+// Writes `c` over the pixels of r with the pen mode: copy or OR.
+void PaintSpan(Bitmap& bitmap, const Rect& r, Color c, PenMode mode) {
+  if (mode == PenMode::Copy) {
+    bitmap.FillRect(r, c);
+    return;
+  }
+  const Rect clipped = r.Intersect(bitmap.Bounds());
+  for (int y = clipped.Top; y < clipped.Bottom; ++y) {
+    for (int x = clipped.Left; x < clipped.Right; ++x)
+      bitmap.SetPixel(x, y, bitmap.Pixel(x, y) | c);
+  }
+}
+
+}  // namespace
+
+void Bitmap::LineTo(int x, int y) {
+  const int64_t x0 = penX_, y0 = penY_;
+  penX_ = x;
+  penY_ = y;
+  const int64_t dx = int64_t(x) - x0, dy = int64_t(y) - y0;
+  const bool xMajor = std::llabs(dx) >= std::llabs(dy);
+  const int64_t major = xMajor ? dx : dy, minor = xMajor ? dy : dx;
+  const int64_t steps = std::llabs(major);  // the end point is not drawn
+  if (steps == 0) return;
+  const int64_t majorStep = major > 0 ? 1 : -1, minorStep = minor > 0 ? 1 : -1;
+  const int64_t majorStart = xMajor ? x0 : y0, minorStart = xMajor ? y0 : x0;
+  // Only the steps whose major coordinate lies inside the picture are
+  // visited, so far-away end points cost nothing.
+  const int64_t limit = xMajor ? width_ : height_;
+  int64_t first = 0, last = steps;
+  if (majorStep > 0) {
+    first = std::max<int64_t>(first, -majorStart);
+    last = std::min<int64_t>(last, limit - majorStart);
+  } else {
+    first = std::max<int64_t>(first, majorStart - (limit - 1));
+    last = std::min<int64_t>(last, majorStart + 1);
+  }
+  const int64_t absMinor = std::llabs(minor);
+  for (int64_t k = first; k < last; ++k) {
+    // The minor offset of step k, rounded half away from the start: the
+    // pixels plain Bresenham stepping would give.
+    const auto offset =
+        int64_t((__int128(2) * k * absMinor + steps) / (__int128(2) * steps)) * minorStep;
+    const int64_t a = majorStart + k * majorStep, b = minorStart + offset;
+    const int64_t px = xMajor ? a : b, py = xMajor ? b : a;
+    if (px < 0 || py < 0 || px >= width_ || py >= height_) continue;
+    PaintSpan(*this, {int(px), int(py), int(px) + 1, int(py) + 1}, pen_, penMode_);
+  }
+}
+
+void Bitmap::Rectangle(const Rect& r, std::optional<Color> brush) {
+  if (r.Empty()) return;
+  if (brush && r.Width() > 2 && r.Height() > 2) {
+    PaintSpan(*this, {r.Left + 1, r.Top + 1, r.Right - 1, r.Bottom - 1}, *brush & kColorBits,
+              penMode_);
+  }
+  // Four outline sides; corners are painted once each.
+  PaintSpan(*this, {r.Left, r.Top, r.Right, r.Top + 1}, pen_, penMode_);
+  if (r.Height() > 1) PaintSpan(*this, {r.Left, r.Bottom - 1, r.Right, r.Bottom}, pen_, penMode_);
+  if (r.Height() > 2) {
+    PaintSpan(*this, {r.Left, r.Top + 1, r.Left + 1, r.Bottom - 1}, pen_, penMode_);
+    if (r.Width() > 1) {
+      PaintSpan(*this, {r.Right - 1, r.Top + 1, r.Right, r.Bottom - 1}, pen_, penMode_);
+    }
+  }
+}
+
+bool IsAcceptableBmp(std::span<const uint8_t> bytes) {
+  constexpr int64_t kLimit = INT32_MAX;
+  const int64_t size = int64_t(bytes.size());
+  if (size < int64_t(kFileHeaderSize) + 4 || size >= kLimit) return false;
+  if (bytes[0] != 'B' || bytes[1] != 'M') return false;
+  const int64_t pixelOffset = ReadU32(bytes, 10);
+  const int64_t infoSize = ReadU32(bytes, 14);
+  if (infoSize != 40 && infoSize != 108 && infoSize != 124) return false;
+  const int64_t headersEnd = int64_t(kFileHeaderSize) + infoSize;
+  if (headersEnd > size) return false;
+  const int64_t width = int32_t(ReadU32(bytes, 18));
+  const int64_t height = std::llabs(int64_t(int32_t(ReadU32(bytes, 22))));
+  if (width < 1 || width > kMaxBmpSide || height < 1 || height > kMaxBmpSide) return false;
+  if (ReadU16(bytes, 26) != 1) return false;
+  const int64_t bits = ReadU16(bytes, 28);
+  if (bits != 1 && bits != 4 && bits != 8 && bits != 16 && bits != 24 && bits != 32) return false;
+  const uint32_t compression = ReadU32(bytes, 30);
+  const bool bitfields = compression == kBiBitfields;
+  if (compression != kBiRgb && !(bitfields && (bits == 16 || bits == 32))) return false;
+  // Behind a 40-byte header the three colour masks follow it.
+  const int64_t tableStart = headersEnd + (bitfields && infoSize == 40 ? 12 : 0);
+  const int64_t colorsUsed = ReadU32(bytes, 46);
+  int64_t tableEntries = colorsUsed;
+  if (bits <= 8) {
+    if (colorsUsed > (int64_t(1) << bits)) return false;
+    if (colorsUsed == 0) tableEntries = int64_t(1) << bits;
+  }
+  if (tableStart + tableEntries * 4 > size) return false;
+  if (pixelOffset < tableStart) return false;
+  return pixelOffset + BmpStride(width, bits) * height <= size;
+}
+
+std::optional<Bitmap> Bitmap::FromBmp(std::span<const uint8_t> bytes) {
+  if (!IsAcceptableBmp(bytes)) return std::nullopt;
+  SDL_RWops* rw = SDL_RWFromConstMem(bytes.data(), int(bytes.size()));
+  if (!rw) return std::nullopt;
+  SDL_Surface* decoded = SDL_LoadBMP_RW(rw, 1);
+  if (!decoded) return std::nullopt;
+  SDL_Surface* xrgb = SDL_ConvertSurfaceFormat(decoded, SDL_PIXELFORMAT_XRGB8888, 0);
+  SDL_FreeSurface(decoded);
+  if (!xrgb) return std::nullopt;
+  Bitmap out(xrgb->w, xrgb->h);
+  const bool locked = SDL_LockSurface(xrgb) == 0;
+  if (locked) {
+    for (int y = 0; y < xrgb->h; ++y) {
+      const auto* row = reinterpret_cast<const uint32_t*>(
+          static_cast<const uint8_t*>(xrgb->pixels) + size_t(y) * size_t(xrgb->pitch));
+      for (int x = 0; x < xrgb->w; ++x)
+        out.pixels_[size_t(y) * out.width_ + x] = row[x] & kColorBits;
+    }
+    SDL_UnlockSurface(xrgb);
+  }
+  SDL_FreeSurface(xrgb);
+  if (!locked) return std::nullopt;
+  return out;
+}
+
+std::vector<uint8_t> Bitmap::ToBmp() const {
+  std::vector<uint8_t> out = BmpHeaders(width_, height_, 24, {});
+  const int64_t padding = BmpStride(width_, 24) - int64_t(width_) * 3;
+  for (int y = height_ - 1; y >= 0; --y) {
+    for (int x = 0; x < width_; ++x) {
+      const Color c = pixels_[size_t(y) * width_ + x];
+      out.push_back(BlueOf(c));
+      out.push_back(GreenOf(c));
+      out.push_back(RedOf(c));
+    }
+    out.insert(out.end(), size_t(padding), 0);
+  }
+  return out;
+}
+
+std::vector<uint8_t> Bitmap::ToBmp8(const std::vector<Color>& table) const {
+  if (table.empty() || table.size() > 256) {
+    throw std::invalid_argument("an 8-bit BMP needs a colour table of 1 to 256 entries");
+  }
+  std::vector<uint8_t> out = BmpHeaders(width_, height_, 8, table);
+  const int64_t padding = BmpStride(width_, 8) - width_;
+  // Pictures hold few distinct colours; remember each one's index.
+  std::unordered_map<Color, uint8_t> indexOf;
+  for (int y = height_ - 1; y >= 0; --y) {
+    for (int x = 0; x < width_; ++x) {
+      const Color c = pixels_[size_t(y) * width_ + x];
+      auto found = indexOf.find(c);
+      if (found == indexOf.end()) found = indexOf.emplace(c, uint8_t(NearestIndex(table, c))).first;
+      out.push_back(found->second);
+    }
+    out.insert(out.end(), size_t(padding), 0);
+  }
+  return out;
+}
+
+}  // namespace plat

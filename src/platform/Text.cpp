@@ -1,0 +1,268 @@
+#include "platform/Text.h"
+
+#include <SDL.h>
+#include <SDL_ttf.h>
+#include <fontconfig/fontconfig.h>
+#include <iconv.h>
+
+#include <algorithm>
+#include <cerrno>
+#include <map>
+#include <memory>
+#include <optional>
+#include <utility>
+
+namespace plat {
+
+namespace {
+
+// Length of the UTF-8 sequence that starts with `lead`; 1 for a byte that
+// cannot start one.
+size_t Utf8SequenceLength(unsigned char lead) {
+  if (lead >= 0xF0 && lead <= 0xF4) return 4;
+  if (lead >= 0xE0 && lead <= 0xEF) return 3;
+  if (lead >= 0xC2 && lead <= 0xDF) return 2;
+  return 1;
+}
+
+// The bytes of one unconvertible character of `in` starting at `at`.
+using SkipFn = size_t (*)(std::string_view in, size_t at);
+
+size_t SkipSjisByte(std::string_view, size_t) {
+  return 1;
+}
+
+size_t SkipUtf8Char(std::string_view in, size_t at) {
+  const size_t length = Utf8SequenceLength(static_cast<unsigned char>(in[at]));
+  if (at + length > in.size()) return 1;
+  for (size_t i = 1; i < length; ++i) {
+    if ((static_cast<unsigned char>(in[at + i]) & 0xC0) != 0x80) return 1;
+  }
+  return length;
+}
+
+// Converts with iconv, writing "?" for every character that does not
+// convert. Without the converter every non-ASCII byte becomes "?".
+std::string Convert(std::string_view in, const char* to, const char* from, SkipFn skip) {
+  std::string out;
+  iconv_t cd = iconv_open(to, from);
+  if (cd == reinterpret_cast<iconv_t>(-1)) {
+    for (char c : in) out.push_back(static_cast<unsigned char>(c) < 0x80 ? c : '?');
+    return out;
+  }
+  std::string buffer(in.size() * 4 + 16, '\0');
+  size_t at = 0;
+  while (at < in.size()) {
+    char* inPtr = const_cast<char*>(in.data() + at);
+    size_t inLeft = in.size() - at;
+    char* outPtr = buffer.data();
+    size_t outLeft = buffer.size();
+    const size_t result = iconv(cd, &inPtr, &inLeft, &outPtr, &outLeft);
+    const int error = errno;
+    out.append(buffer.data(), buffer.size() - outLeft);
+    at = in.size() - inLeft;
+    if (result != size_t(-1)) break;
+    if (error == E2BIG) continue;  // the buffer was flushed; go on
+    // EILSEQ or EINVAL (a character cut short at the end): replace it.
+    out.push_back('?');
+    at += skip(in, at);
+    iconv(cd, nullptr, nullptr, nullptr, nullptr);
+  }
+  iconv_close(cd);
+  return out;
+}
+
+}  // namespace
+
+std::string SjisToUtf8(std::string_view sjis) {
+  return Convert(sjis, "UTF-8", "CP932", SkipSjisByte);
+}
+
+std::string Utf8ToSjis(std::string_view utf8) {
+  return Convert(utf8, "CP932", "UTF-8", SkipUtf8Char);
+}
+
+namespace {
+
+struct FcPatternDeleter {
+  void operator()(FcPattern* p) const { FcPatternDestroy(p); }
+};
+using PatternPtr = std::unique_ptr<FcPattern, FcPatternDeleter>;
+
+// The best match for `pattern`, or null.
+PatternPtr Match(FcPattern* pattern) {
+  FcConfigSubstitute(nullptr, pattern, FcMatchPattern);
+  FcDefaultSubstitute(pattern);
+  FcResult result = FcResultNoMatch;
+  return PatternPtr(FcFontMatch(nullptr, pattern, &result));
+}
+
+std::optional<std::string> FileOf(const FcPattern* font) {
+  FcChar8* file = nullptr;
+  if (FcPatternGetString(font, FC_FILE, 0, &file) != FcResultMatch || !file) return std::nullopt;
+  return std::string(reinterpret_cast<const char*>(file));
+}
+
+// The file of the font of exactly this family; fontconfig answers every
+// request with some font, so the family of the answer is checked.
+std::optional<std::string> FindFamily(const char* family) {
+  PatternPtr pattern(FcPatternCreate());
+  FcPatternAddString(pattern.get(), FC_FAMILY, reinterpret_cast<const FcChar8*>(family));
+  PatternPtr font = Match(pattern.get());
+  if (!font) return std::nullopt;
+  FcChar8* name = nullptr;
+  for (int i = 0; FcPatternGetString(font.get(), FC_FAMILY, i, &name) == FcResultMatch; ++i) {
+    if (FcStrCmpIgnoreCase(name, reinterpret_cast<const FcChar8*>(family)) == 0) {
+      return FileOf(font.get());
+    }
+  }
+  return std::nullopt;
+}
+
+// Any font that covers Japanese.
+std::optional<std::string> FindJapanese() {
+  const auto* ja = reinterpret_cast<const FcChar8*>("ja");
+  PatternPtr pattern(FcPatternCreate());
+  FcLangSet* langs = FcLangSetCreate();
+  FcLangSetAdd(langs, ja);
+  FcPatternAddLangSet(pattern.get(), FC_LANG, langs);
+  FcLangSetDestroy(langs);
+  PatternPtr font = Match(pattern.get());
+  if (!font) return std::nullopt;
+  FcLangSet* fontLangs = nullptr;
+  if (FcPatternGetLangSet(font.get(), FC_LANG, 0, &fontLangs) != FcResultMatch ||
+      FcLangSetHasLang(fontLangs, ja) == FcLangDifferentLang) {
+    return std::nullopt;
+  }
+  return FileOf(font.get());
+}
+
+}  // namespace
+
+}  // namespace plat
+
+#if defined(__has_feature)
+#if __has_feature(address_sanitizer)
+#define PELMORA_ASAN 1
+#endif
+#endif
+#if defined(__SANITIZE_ADDRESS__) || defined(PELMORA_ASAN)
+// fontconfig keeps its parsed configuration behind offset-encoded pointers,
+// which the leak checker cannot follow; it would report every font lookup.
+extern "C" const char* __lsan_default_suppressions() {
+  return "leak:libfontconfig.so\n";
+}
+#endif
+
+namespace plat {
+
+const std::string& JapaneseFontPath() {
+  static std::string path;
+  if (!path.empty()) return path;
+  if (!FcInit()) throw FontError("fontconfig could not be initialised");
+  std::optional<std::string> found;
+  for (const char* family : {"IPAPGothic", "VL PGothic", "Noto Sans CJK JP"}) {
+    if ((found = FindFamily(family))) break;
+  }
+  if (!found) found = FindJapanese();
+  if (!found) {
+    throw FontError(
+        "No Japanese font is installed. Install the Debian package fonts-ipafont-gothic "
+        "(IPA P Gothic).");
+  }
+  path = *found;
+  return path;
+}
+
+namespace {
+
+// Open fonts by height and weight, kept for the whole run.
+class FontCache {
+ public:
+  ~FontCache() {
+    for (auto& [key, font] : fonts_) TTF_CloseFont(font);
+    if (initialised_) TTF_Quit();
+  }
+
+  TTF_Font* Get(const FontSpec& spec) {
+    const int height = std::clamp(spec.Height, 1, 1000);
+    const auto key = std::make_pair(height, spec.Bold);
+    if (auto found = fonts_.find(key); found != fonts_.end()) return found->second;
+    const std::string& path = JapaneseFontPath();
+    if (!initialised_) {
+      if (TTF_Init() != 0) throw FontError(std::string("SDL_ttf: ") + TTF_GetError());
+      initialised_ = true;
+    }
+    // SDL_ttf measures point sizes at 72 dpi, so points are pixels.
+    TTF_Font* font = TTF_OpenFont(path.c_str(), height);
+    if (!font) throw FontError("cannot open the font " + path + ": " + TTF_GetError());
+    TTF_SetFontHinting(font, TTF_HINTING_MONO);
+    if (spec.Bold) TTF_SetFontStyle(font, TTF_STYLE_BOLD);
+    fonts_.emplace(key, font);
+    return font;
+  }
+
+ private:
+  bool initialised_ = false;
+  std::map<std::pair<int, bool>, TTF_Font*> fonts_;
+};
+
+TTF_Font* FontFor(const FontSpec& spec) {
+  static FontCache cache;
+  return cache.Get(spec);
+}
+
+// Calls ink(x, y) for every ink pixel of one rendered line.
+template <typename InkFn>
+void ForEachInkPixel(std::string_view utf8, const FontSpec& font, InkFn ink) {
+  if (utf8.empty()) return;
+  const std::string text(utf8);
+  SDL_Surface* surface = TTF_RenderUTF8_Solid(FontFor(font), text.c_str(), SDL_Color{0, 0, 0, 255});
+  if (!surface) return;
+  // A solid rendering is 8-bit: index 0 is the background, others are ink.
+  if (surface->format->BytesPerPixel == 1 && SDL_LockSurface(surface) == 0) {
+    for (int y = 0; y < surface->h; ++y) {
+      const auto* row = static_cast<const uint8_t*>(surface->pixels) + size_t(y) * surface->pitch;
+      for (int x = 0; x < surface->w; ++x) {
+        if (row[x] != 0) ink(x, y);
+      }
+    }
+    SDL_UnlockSurface(surface);
+  }
+  SDL_FreeSurface(surface);
+}
+
+}  // namespace
+
+int TextWidth(std::string_view utf8, const FontSpec& font) {
+  if (utf8.empty()) return 0;
+  int width = 0, height = 0;
+  if (TTF_SizeUTF8(FontFor(font), std::string(utf8).c_str(), &width, &height) != 0) return 0;
+  return width;
+}
+
+int TextHeight(const FontSpec& font) {
+  return TTF_FontHeight(FontFor(font));
+}
+
+Bitmap RenderTextSprite(std::string_view utf8, const FontSpec& font) {
+  Bitmap sprite(TextWidth(utf8, font), TextHeight(font), kWhite);
+  ForEachInkPixel(utf8, font, [&](int x, int y) { sprite.SetPixel(x, y, kBlack); });
+  return sprite;
+}
+
+void Bitmap::DrawText(int x, int y, std::string_view utf8, const FontSpec& font) {
+  ForEachInkPixel(utf8, font, [&](int px, int py) {
+    const int64_t tx = int64_t(x) + px, ty = int64_t(y) + py;
+    if (tx >= 0 && ty >= 0 && tx < width_ && ty < height_) SetPixel(int(tx), int(ty), font.Ink);
+  });
+}
+
+void Bitmap::DrawCentredText(const Rect& r, std::string_view utf8, const FontSpec& font) {
+  if (utf8.empty()) return;
+  const int x = r.Left + (r.Width() - TextWidth(utf8, font)) / 2;
+  const int y = r.Top + (r.Height() - TextHeight(font)) / 2;
+  DrawText(x, y, utf8, font);
+}
+
+}  // namespace plat
