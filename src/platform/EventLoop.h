@@ -2,6 +2,7 @@
 #pragma once
 
 #include <cstdint>
+#include <deque>
 #include <functional>
 #include <map>
 #include <vector>
@@ -52,13 +53,14 @@ class EventLoop {
   // Queues an input event; it is handled by the loop, in order.
   void Post(InputEvent e);
 
-  // Runs until Quit().
+  // Runs until Quit(). Returns early when nothing could ever happen again:
+  // no desktop, no pending deadline and no queued input.
   void Run();
   void Quit() { quit_ = true; }
   bool QuitRequested() const { return quit_; }
 
   // Runs a nested loop until done() is true or Quit() (modal forms). Timers
-  // and input keep flowing.
+  // and input keep flowing. Like Run, returns when nothing could ever happen.
   void RunNested(const std::function<bool()>& done);
 
   // Handles everything that is due now (posted input, then due deadlines)
@@ -68,7 +70,8 @@ class EventLoop {
   // Virtual clock: runs deadlines and input until `until`, moving the clock
   // from deadline to deadline. Real clock: sleeps as Run does.
   void RunUntilTime(TimeUs until);
-  // Runs until pred() is true or `limit` is reached; returns pred().
+  // Runs until pred() is true or `limit` is reached; returns pred(). Both
+  // also stop early on Quit().
   bool RunUntil(const std::function<bool()>& pred, TimeUs limit);
 
   // Lateness of the last deadline run (actual start minus its deadline), for
@@ -78,8 +81,15 @@ class EventLoop {
  private:
   // (See EventLoop.cpp.)
   bool RunDueInput();
-  bool RunDueDeadlines();
-  void WaitForNext(TimeUs limit);
+  // Runs the earliest due deadline unless it was added at or after
+  // `firstNew` (those wait for the next pass, so a deadline that re-adds
+  // itself at once cannot starve input).
+  bool RunDueDeadline(DeadlineId firstNew);
+  void RunLoop(const std::function<bool()>& done);
+  // Waits (or, on a virtual clock, moves the clock) until the next deadline,
+  // `limit` or input. False when nothing could ever happen.
+  bool WaitForNext(TimeUs limit);
+  void SpinUntil(TimeUs t);
 
   Clock& clock_;
   EventSource* source_ = nullptr;
@@ -91,7 +101,7 @@ class EventLoop {
   std::multimap<TimeUs, Pending> deadlines_;
   std::map<DeadlineId, std::multimap<TimeUs, Pending>::iterator> byId_;
   DeadlineId nextId_ = 1;
-  std::vector<InputEvent> posted_;
+  std::deque<InputEvent> posted_;
   bool quit_ = false;
   TimeUs lastLateness_ = 0;
 };
@@ -109,11 +119,13 @@ class WindowTimer {
   bool Enabled() const { return enabled_; }
   void SetInterval(int ms);  // restarts the count when it changes while enabled
   int Interval() const { return intervalMs_; }
-  void SetOnTimer(std::function<void()> handler) { onTimer_ = std::move(handler); }
+  // Like the interval, a new handler restarts the count while enabled.
+  void SetOnTimer(std::function<void()> handler);
 
  private:
-  void Schedule();
-  void Fire();
+  void Restart();
+  void ScheduleAt(TimeUs at);
+  void Fire(TimeUs at);
   EventLoop& loop_;
   bool enabled_ = false;
   int intervalMs_ = 1000;

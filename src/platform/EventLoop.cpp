@@ -1,0 +1,222 @@
+#include "platform/EventLoop.h"
+
+#include <errno.h>
+#include <time.h>
+
+#include <algorithm>
+#include <limits>
+
+namespace plat {
+
+namespace {
+
+constexpr TimeUs kNever = std::numeric_limits<TimeUs>::max();
+// The coarse sleep (SDL's millisecond wait, or the kernel's timer slack)
+// ends this long before a deadline; the rest is spun on the clock.
+constexpr TimeUs kSpinUs = 1500;
+// The desktop's wait takes milliseconds; with nothing pending, wake now and
+// then rather than hand it an endless timeout.
+constexpr TimeUs kMaxDesktopWaitUs = 1000000;
+
+void SleepUntil(TimeUs t) {
+  timespec ts{};
+  ts.tv_sec = static_cast<time_t>(t / 1000000);
+  ts.tv_nsec = static_cast<long>(t % 1000000) * 1000;
+  // An interrupted sleep just returns: the caller re-checks the time.
+  clock_nanosleep(CLOCK_MONOTONIC, TIMER_ABSTIME, &ts, nullptr);
+}
+
+}  // namespace
+
+EventLoop::EventLoop(Clock& clock) : clock_(clock) {}
+
+EventLoop::DeadlineId EventLoop::AddDeadline(TimeUs at, std::function<void()> fn) {
+  const DeadlineId id = nextId_++;
+  // A multimap inserts equal keys after the existing ones, which keeps equal
+  // deadlines in the order they were added.
+  auto it = deadlines_.emplace(at, Pending{id, std::move(fn)});
+  byId_.emplace(id, it);
+  return id;
+}
+
+bool EventLoop::CancelDeadline(DeadlineId id) {
+  auto found = byId_.find(id);
+  if (found == byId_.end()) return false;
+  deadlines_.erase(found->second);
+  byId_.erase(found);
+  return true;
+}
+
+bool EventLoop::IsPending(DeadlineId id) const {
+  return byId_.count(id) != 0;
+}
+
+TimeUs EventLoop::NextDeadline() const {
+  return deadlines_.empty() ? -1 : deadlines_.begin()->first;
+}
+
+void EventLoop::Post(InputEvent e) {
+  posted_.push_back(std::move(e));
+}
+
+bool EventLoop::RunDueInput() {
+  // Only what was queued before this pass: a handler that posts again
+  // cannot keep the loop here. A nested loop inside a handler may take
+  // events from the same queue, so check for emptiness each time.
+  size_t count = posted_.size();
+  bool ran = false;
+  while (count-- > 0 && !posted_.empty()) {
+    InputEvent e = std::move(posted_.front());
+    posted_.pop_front();
+    if (inputHandler_) inputHandler_(e);
+    ran = true;
+  }
+  return ran;
+}
+
+bool EventLoop::RunDueDeadline(DeadlineId firstNew) {
+  if (deadlines_.empty()) return false;
+  auto it = deadlines_.begin();
+  const TimeUs now = clock_.Now();
+  if (it->first > now || it->second.Id >= firstNew) return false;
+  const TimeUs at = it->first;
+  std::function<void()> fn = std::move(it->second.Fn);
+  // Gone before it runs: cancelling it from inside, or from a nested loop,
+  // is a harmless no-op.
+  byId_.erase(it->second.Id);
+  deadlines_.erase(it);
+  lastLateness_ = now - at;
+  if (fn) fn();
+  return true;
+}
+
+bool EventLoop::RunOnce() {
+  if (source_) source_->Pump();
+  const DeadlineId firstNew = nextId_;
+  bool ran = RunDueInput();
+  while (RunDueDeadline(firstNew)) {
+    ran = true;
+    // Input queued by a deadline goes before the next deadline, as posted
+    // messages outrank timer messages.
+    RunDueInput();
+  }
+  if (source_) source_->Present();
+  return ran;
+}
+
+void EventLoop::SpinUntil(TimeUs t) {
+  while (clock_.Now() < t) {
+    if (source_) {
+      source_->Pump();
+      if (!posted_.empty()) return;
+    }
+  }
+}
+
+bool EventLoop::WaitForNext(TimeUs limit) {
+  if (!posted_.empty()) return true;
+  const TimeUs next = NextDeadline();
+  const TimeUs target = next < 0 ? limit : std::min(next, limit);
+  if (clock_.IsVirtual()) {
+    // Simulated time never sleeps: jump straight to what happens next.
+    if (target == kNever) return false;
+    clock_.AdvanceTo(target);
+    return true;
+  }
+  if (target == kNever && !source_) return false;
+  const TimeUs now = clock_.Now();
+  if (target - now > kSpinUs) {
+    const TimeUs wake = target - kSpinUs;
+    if (source_) {
+      source_->WaitUntil(std::min(wake, now + kMaxDesktopWaitUs));
+    } else {
+      SleepUntil(wake);
+    }
+    return true;
+  }
+  SpinUntil(target);
+  return true;
+}
+
+void EventLoop::RunLoop(const std::function<bool()>& done) {
+  while (!quit_ && !done()) {
+    if (RunOnce()) continue;
+    if (!WaitForNext(kNever)) return;
+  }
+}
+
+void EventLoop::Run() {
+  RunLoop([] { return false; });
+}
+
+void EventLoop::RunNested(const std::function<bool()>& done) {
+  RunLoop(done);
+}
+
+void EventLoop::RunUntilTime(TimeUs until) {
+  RunUntil([] { return false; }, until);
+}
+
+bool EventLoop::RunUntil(const std::function<bool()>& pred, TimeUs limit) {
+  for (;;) {
+    if (pred()) return true;
+    if (quit_) return false;
+    if (RunOnce()) continue;
+    if (clock_.Now() >= limit || !WaitForNext(limit)) return pred();
+  }
+}
+
+// --- WindowTimer ---
+
+WindowTimer::~WindowTimer() {
+  if (pending_ != 0) loop_.CancelDeadline(pending_);
+}
+
+void WindowTimer::SetEnabled(bool on) {
+  if (on == enabled_) return;
+  enabled_ = on;
+  Restart();
+}
+
+void WindowTimer::SetInterval(int ms) {
+  if (ms == intervalMs_) return;
+  intervalMs_ = ms;
+  Restart();
+}
+
+void WindowTimer::SetOnTimer(std::function<void()> handler) {
+  onTimer_ = std::move(handler);
+  Restart();
+}
+
+void WindowTimer::Restart() {
+  if (pending_ != 0) {
+    loop_.CancelDeadline(pending_);
+    pending_ = 0;
+  }
+  // A timer without a handler or with no interval does not run at all.
+  if (enabled_ && intervalMs_ > 0 && onTimer_) {
+    ScheduleAt(loop_.Now() + static_cast<TimeUs>(intervalMs_) * 1000);
+  }
+}
+
+void WindowTimer::ScheduleAt(TimeUs at) {
+  pending_ = loop_.AddDeadline(at, [this, at] { Fire(at); });
+}
+
+void WindowTimer::Fire(TimeUs at) {
+  pending_ = 0;
+  // The count runs on from the expiry, not from when it was handled. Expiries
+  // missed while the thread was busy collapse into this one, as a window
+  // timer's messages do.
+  const TimeUs period = static_cast<TimeUs>(intervalMs_) * 1000;
+  const TimeUs now = loop_.Now();
+  TimeUs next = at + period;
+  if (next <= now) next += ((now - next) / period + 1) * period;
+  ScheduleAt(next);
+  // The handler may replace itself (SetOnTimer); keep this one alive.
+  std::function<void()> handler = onTimer_;
+  handler();
+}
+
+}  // namespace plat
