@@ -33,9 +33,15 @@ struct TDataBlock {
 
 // Failed is true. Sizes below 0 or above kMaxBlockSize cannot be allocated.
 constexpr int32_t kMaxBlockSize = 256 * 1024 * 1024;
-bool AllocBlock(TDataBlock& b, int64_t size);   // zero-filled; failure leaves it absent
+bool AllocBlock(TDataBlock& b, int64_t size);  // zero-filled; failure leaves it absent
 void FreeBlock(TDataBlock& b);
 bool ResizeBlock(TDataBlock& b, int64_t size);  // keeps contents; failure leaves it absent
+
+// Reads the block an entry describes from a member file held in memory, raw
+// or packed; bytes past the end of the file read as zero. A block that
+// cannot be allocated, or a packed one too short to hold its length and end
+// byte, is absent. The loaders and pmdtool read every block through this.
+void ReadStoredBlock(std::span<const uint8_t> file, const TBlockEntry& e, TDataBlock& b);
 
 struct TKeyframe {
   uint16_t Time = 0;
@@ -166,7 +172,7 @@ class TMemberData {
   void NextMemberFile();
 
   // --- the game (game/) ---
-  bool StartGame();  // true: failed
+  bool StartGame();        // true: failed
   bool BuildPairAction();  // true: no pair sound
   void GameTick();
   void BeginGameOver();

@@ -1,0 +1,163 @@
+// The light and the full load of a member file, and its pictures.
+#include <exception>
+
+#include "data/ByteOrder.h"
+#include "data/MemberData.h"
+
+namespace {
+
+// Runs its action when the scope ends, also when an exception passes.
+template <class F>
+class ScopeExit {
+ public:
+  explicit ScopeExit(F f) : f_(std::move(f)) {}
+  ~ScopeExit() { f_(); }
+  ScopeExit(const ScopeExit&) = delete;
+  ScopeExit& operator=(const ScopeExit&) = delete;
+
+ private:
+  F f_;
+};
+
+constexpr size_t kBmpColorsUsedAt = 46;
+constexpr size_t kBmpColorTableAt = 54;
+constexpr int32_t kMaxPaletteColors = 128;
+
+}  // namespace
+
+bool TMemberData::LightLoad(const std::string& path) {
+  bool failed = true;
+  {
+    host_.SetBusyCursor(true);
+    ScopeExit restore([this] {
+      CloseFile();
+      host_.SetBusyCursor(false);
+    });
+    if (OpenFile(path)) {
+      FileHeader = ParseMemberFileHeader(file_);
+      if (HasMemberFileMagic(FileHeader) && FileHeader.Version == kMemberFileVersion) {
+        ClearLoadedData();
+        failed = LoadMemberBase(FileHeader.MemberHeaders[0], Members[0]) ||
+                 LoadMemberBase(FileHeader.MemberHeaders[1], Members[1]);
+      }
+    }
+  }
+  // A file that does not load is dropped from the list; the index then
+  // designates the entry that followed it.
+  if (failed && MemberFileIndex >= 0 && size_t(MemberFileIndex) < MemberFiles.size()) {
+    MemberFiles.erase(MemberFiles.begin() + MemberFileIndex);
+  }
+  return failed;
+}
+
+bool TMemberData::FullLoad(const std::string& path) {
+  host_.SetBusyCursor(true);
+  ScopeExit restore([this] {
+    CloseFile();
+    host_.SetBusyCursor(false);
+  });
+  if (!OpenFile(path)) return true;
+  FileHeader = ParseMemberFileHeader(file_);
+  if (!HasMemberFileMagic(FileHeader)) return true;
+  if (FileHeader.Version != kMemberFileVersion) {
+    host_.ShowDataMessage(kMsgWrongVersion);
+    return true;
+  }
+  for (int k = 0; k < kSharedSoundCount; ++k) {
+    LoadBlock(FileHeader.SharedSoundEntries[k], SharedSounds[k]);
+    AdaptSoundRate(SharedSounds[k]);
+  }
+  return LoadMemberActions(FileHeader.MemberHeaders[0], Members[0]) ||
+         LoadMemberActions(FileHeader.MemberHeaders[1], Members[1]);
+}
+
+bool TMemberData::LoadMemberBase(const TMemberHeader& h, TMember& m) {
+  for (int i = 0; i < kLayerCount; ++i) {
+    TLayer& layer = m.Layers[i];
+    layer.X = h.LayerX[i];
+    layer.Y = h.LayerY[i];
+    layer.Width = h.LayerWidth[i];
+    layer.Height = h.LayerHeight[i];
+    LoadPicture(h.StripEntries[i], layer.Strip);
+  }
+  LoadPicture(h.BackdropEntry, m.Backdrop);
+  return LoadAction(h.ActionEntries[0], m.Actions[0]);
+}
+
+bool TMemberData::LoadMemberActions(const TMemberHeader& h, TMember& m) {
+  for (int a = 1; a < kActionCount; ++a) {
+    if (LoadAction(h.ActionEntries[a], m.Actions[a])) return true;
+  }
+  return false;
+}
+
+bool TMemberData::LoadAction(const TActionEntry& e, TAction& a) {
+  const size_t length = std::min<size_t>(e.Caption[0], kCaptionCapacity);
+  a.Caption.assign(reinterpret_cast<const char*>(e.Caption.data()) + 1, length);
+  LoadBlock(e.SoundEntry, a.Sound);
+  AdaptSoundRate(a.Sound);
+  a.Keyframes.clear();
+  const size_t count = e.KeyframeCount;
+  if (count == 0) return false;
+
+  std::vector<uint8_t> records;
+  try {
+    records.resize(count * kKeyframeSize);
+    a.Keyframes.resize(count);
+  } catch (...) {
+    a.Keyframes.clear();
+    a.Caption.clear();
+    throw;
+  }
+  ReadAt(e.KeyframeOffset, records);
+  for (size_t i = 0; i < count; ++i) {
+    const std::span<const uint8_t> r(records.data() + i * kKeyframeSize, kKeyframeSize);
+    a.Keyframes[i].Time = le::U16(r, 0);
+    for (int c = 0; c < kLayerCount; ++c) a.Keyframes[i].Cells[c] = int8_t(r[2 + c]);
+  }
+  for (size_t i = 1; i < count; ++i) {
+    if (a.Keyframes[i].Time <= a.Keyframes[i - 1].Time) {
+      host_.ShowDataMessage(kMsgKeyframeOrder);
+      return true;
+    }
+  }
+  return false;
+}
+
+void TMemberData::LoadBlock(const TBlockEntry& e, TDataBlock& b) {
+  ReadStoredBlock(file_, e, b);
+}
+
+void TMemberData::LoadPicture(const TBlockEntry& e, std::unique_ptr<plat::Bitmap>& slot) {
+  TDataBlock block;
+  LoadBlock(e, block);
+  if (block.Size() <= 0) return;
+  // Decoded from memory: no temporary file that another user could swap.
+  try {
+    std::optional<plat::Bitmap> picture = plat::Bitmap::FromBmp(block.Bytes());
+    if (!picture) {
+      slot.reset();
+      return;
+    }
+    slot = std::make_unique<plat::Bitmap>(std::move(*picture));
+    if (host_.IsPaletteDevice()) {
+      if (PaletteCount == 0) ReadBmpPalette(block.Bytes());
+      host_.ApplyPalette(*slot);
+    }
+  } catch (const std::exception&) {
+    slot.reset();
+  }
+}
+
+bool TMemberData::ReadBmpPalette(std::span<const uint8_t> bmp) {
+  const int32_t declared = int32_t(le::U32(bmp, kBmpColorsUsedAt));
+  PaletteCount = std::clamp(declared, 0, kMaxPaletteColors);
+  for (int32_t i = 0; i < PaletteCount; ++i) {
+    const size_t at = kBmpColorTableAt + 4 * size_t(i);
+    const uint32_t bgrx = le::U32(bmp, at);
+    PaletteColors[size_t(i)] = {uint8_t(bgrx), uint8_t(bgrx >> 8), uint8_t(bgrx >> 16),
+                                uint8_t(bgrx >> 24)};
+  }
+  host_.MergeMemberPalette(PaletteColors, PaletteCount);
+  return true;
+}

@@ -1,0 +1,172 @@
+#include "Fixtures.h"
+
+#include <gtest/gtest.h>
+#include <stdlib.h>
+
+#include <fstream>
+#include <stdexcept>
+
+#include "data/ByteOrder.h"
+#include "data/MemberFileWriter.h"
+#include "platform/Text.h"
+
+namespace fixtures {
+
+namespace {
+
+void PutTag(std::vector<uint8_t>& b, size_t at, const char (&tag)[5]) {
+  for (size_t i = 0; i < 4; ++i) b[at + i] = uint8_t(tag[i]);
+}
+
+}  // namespace
+
+std::vector<uint8_t> Wave(const std::vector<uint8_t>& samples, uint32_t rate, uint16_t channels,
+                          uint16_t bitsPerSample) {
+  std::vector<uint8_t> w(44);
+  const uint16_t align = uint16_t(channels * bitsPerSample / 8);
+  PutTag(w, 0, "RIFF");
+  le::PutU32(w, 4, uint32_t(36 + samples.size()));
+  PutTag(w, 8, "WAVE");
+  PutTag(w, 12, "fmt ");
+  le::PutU32(w, 16, 16);
+  le::PutU16(w, 20, 1);  // PCM
+  le::PutU16(w, 22, channels);
+  le::PutU32(w, 24, rate);
+  le::PutU32(w, 28, rate * align);
+  le::PutU16(w, 32, align);
+  le::PutU16(w, 34, bitsPerSample);
+  PutTag(w, 36, "data");
+  le::PutU32(w, 40, uint32_t(samples.size()));
+  w.insert(w.end(), samples.begin(), samples.end());
+  return w;
+}
+
+std::vector<uint8_t> FlatWave(uint32_t count, uint8_t value, uint32_t rate) {
+  return Wave(std::vector<uint8_t>(count, value), rate);
+}
+
+std::vector<uint8_t> Bmp8(int width, int height, const std::vector<plat::Color>& table,
+                          uint8_t fill) {
+  const size_t stride = (size_t(width) + 3) / 4 * 4;
+  const size_t pixelOffset = 14 + 40 + 4 * table.size();
+  std::vector<uint8_t> b(pixelOffset + stride * size_t(height));
+  b[0] = 'B';
+  b[1] = 'M';
+  le::PutU32(b, 2, uint32_t(b.size()));
+  le::PutU32(b, 10, uint32_t(pixelOffset));
+  le::PutU32(b, 14, 40);
+  le::PutU32(b, 18, uint32_t(width));
+  le::PutU32(b, 22, uint32_t(height));  // positive: rows bottom-up
+  le::PutU16(b, 26, 1);
+  le::PutU16(b, 28, 8);
+  le::PutU32(b, 34, uint32_t(stride * size_t(height)));
+  le::PutU32(b, 38, 2835);
+  le::PutU32(b, 42, 2835);
+  le::PutU32(b, 46, uint32_t(table.size()));
+  for (size_t i = 0; i < table.size(); ++i) {
+    uint8_t* e = b.data() + 54 + 4 * i;
+    e[0] = plat::BlueOf(table[i]);
+    e[1] = plat::GreenOf(table[i]);
+    e[2] = plat::RedOf(table[i]);
+  }
+  for (int y = 0; y < height; ++y) {
+    std::fill_n(b.begin() + ptrdiff_t(pixelOffset + stride * size_t(y)), width, fill);
+  }
+  return b;
+}
+
+std::vector<uint8_t> Bmp24(const plat::Bitmap& picture) {
+  return picture.ToBmp();
+}
+
+std::vector<uint8_t> MemberFileBytes(const MemberFileSpec& spec) {
+  TMemberFileWriter w;
+  w.Header.Magic.fill(0);
+  std::copy_n(spec.Magic.begin(), std::min<size_t>(spec.Magic.size(), 4), w.Header.Magic.begin());
+  w.Header.Version = spec.Version;
+  for (int k = 0; k < kSharedSoundCount; ++k) {
+    w.Header.SharedSoundEntries[k] = w.AddBlock(spec.SharedSounds[k], TBlockPacking::Raw);
+  }
+  const auto pictures = spec.PackPictures ? TBlockPacking::Packed : TBlockPacking::Raw;
+  for (int m = 0; m < 2; ++m) {
+    const MemberSpec& ms = spec.Members[m];
+    TMemberHeader& h = w.Header.MemberHeaders[m];
+    for (int i = 0; i < kLayerCount; ++i) {
+      const LayerSpec& l = ms.Layers[i];
+      h.LayerX[i] = l.X;
+      h.LayerY[i] = l.Y;
+      h.LayerWidth[i] = l.Width;
+      h.LayerHeight[i] = l.Height;
+      h.StripEntries[i] = w.AddBlock(l.Strip, pictures);
+    }
+    h.BackdropEntry = w.AddBlock(ms.Backdrop, pictures);
+    for (int a = 0; a < kActionCount; ++a) {
+      const ActionSpec& as = ms.Actions[a];
+      TActionEntry& e = h.ActionEntries[a];
+      e.SoundEntry =
+          w.AddBlock(as.Sound, as.PackSound ? TBlockPacking::Packed : TBlockPacking::Raw);
+      SetCaption(e, plat::Utf8ToSjis(as.CaptionUtf8));
+      std::vector<TKeyframe> keys;
+      for (const auto& [time, cells] : as.Keyframes) keys.push_back({time, cells});
+      w.AddKeyframes(e, keys);
+    }
+  }
+  return w.Bytes();
+}
+
+MemberFileSpec ValidPair() {
+  MemberFileSpec spec;
+  spec.SharedSounds = {FlatWave(4410, 120), FlatWave(1102, 160), FlatWave(1102, 96),
+                       FlatWave(6615, 140)};
+  const std::vector<plat::Color> backdropTable = {
+      plat::Rgb(250, 240, 220), plat::Rgb(200, 220, 250), plat::kBlack, plat::kWhite};
+  const char* names[2] = {"ひだり", "みぎ"};
+  for (int m = 0; m < 2; ++m) {
+    MemberSpec& ms = spec.Members[m];
+    for (int i = 0; i < kLayerCount; ++i) {
+      // Three 16x16 cells per strip, each its own colour, so a test can
+      // tell which cell was drawn.
+      plat::Bitmap strip(48, 16);
+      for (int n = 1; n <= 3; ++n) {
+        strip.FillRect({16 * (n - 1), 0, 16 * n, 16},
+                       plat::Rgb(uint8_t(40 + 100 * m), uint8_t(40 + 50 * i), uint8_t(60 * n)));
+      }
+      ms.Layers[i] = {20 + 60 * i, 40 + 40 * i, 16, 16, Bmp24(strip)};
+    }
+    ms.Backdrop = Bmp8(kViewSize, kViewSize, backdropTable, uint8_t(m));
+    for (int a = 0; a < kActionCount; ++a) {
+      ActionSpec& as = ms.Actions[a];
+      as.Sound = FlatWave(2205, uint8_t(100 + 40 * m + a));  // 100 ms
+      as.CaptionUtf8 = std::string(names[m]) + (a < 10 ? "0" : "") + std::to_string(a);
+      const int keys = 2 + a % 2;
+      for (int k = 0; k < keys; ++k) {
+        std::array<int8_t, 4> cells{};
+        for (int i = 0; i < 3; ++i) cells[i] = int8_t(1 + (k + i) % 3);
+        cells[3] = int8_t(k == 0 ? 1 : 0);
+        as.Keyframes.push_back({uint16_t(40 * k), cells});
+      }
+    }
+  }
+  return spec;
+}
+
+std::filesystem::path TempFolder(const std::string& name) {
+  std::string safe = name;
+  for (char& c : safe) {
+    if (!std::isalnum(static_cast<unsigned char>(c))) c = '_';
+  }
+  std::string pattern =
+      (std::filesystem::path(::testing::TempDir()) / ("pelmora_" + safe + "_XXXXXX")).string();
+  if (mkdtemp(pattern.data()) == nullptr) {
+    throw std::runtime_error("cannot make a temporary folder from " + pattern);
+  }
+  return pattern;
+}
+
+void WriteFile(const std::filesystem::path& p, const std::vector<uint8_t>& bytes) {
+  std::ofstream out(p, std::ios::binary | std::ios::trunc);
+  out.write(reinterpret_cast<const char*>(bytes.data()), std::streamsize(bytes.size()));
+  if (!out) throw std::runtime_error("cannot write " + p.string());
+}
+
+}  // namespace fixtures
