@@ -370,8 +370,9 @@ bool IsAcceptableBmp(std::span<const uint8_t> bytes) {
     if (colorsUsed > (int64_t(1) << bits)) return false;
     if (colorsUsed == 0) tableEntries = int64_t(1) << bits;
   }
-  if (tableStart + tableEntries * 4 > size) return false;
-  if (pixelOffset < tableStart) return false;
+  // The table lies inside the bytes, and the pixels after it.
+  const int64_t tableEnd = tableStart + tableEntries * 4;
+  if (tableEnd > size || pixelOffset < tableEnd) return false;
   return pixelOffset + BmpStride(width, bits) * height <= size;
 }
 

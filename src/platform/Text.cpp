@@ -32,13 +32,16 @@ size_t SkipSjisByte(std::string_view, size_t) {
   return 1;
 }
 
+// A character that does not convert, or the longest start of one that is
+// cut short, is skipped as a whole, so it gives a single "?".
 size_t SkipUtf8Char(std::string_view in, size_t at) {
   const size_t length = Utf8SequenceLength(static_cast<unsigned char>(in[at]));
-  if (at + length > in.size()) return 1;
-  for (size_t i = 1; i < length; ++i) {
-    if ((static_cast<unsigned char>(in[at + i]) & 0xC0) != 0x80) return 1;
+  size_t skipped = 1;
+  while (skipped < length && at + skipped < in.size() &&
+         (static_cast<unsigned char>(in[at + skipped]) & 0xC0) == 0x80) {
+    ++skipped;
   }
-  return length;
+  return skipped;
 }
 
 // Converts with iconv, writing "?" for every character that does not
