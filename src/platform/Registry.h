@@ -25,12 +25,22 @@ class Registry {
   // Creates the key if missing; writes the file atomically. False on failure.
   bool WriteString(const std::string& key, const std::string& name, const std::string& value);
 
+  // Orders strings ignoring ASCII case, as the registry compares key paths
+  // and value names.
+  struct NoCaseLess {
+    bool operator()(const std::string& a, const std::string& b) const;
+  };
+
  private:
+  using Values = std::map<std::string, std::string, NoCaseLess>;
+  // Reads the file; a missing, unreadable or malformed store reads as empty.
   void Load();
   bool Save() const;
+  // Adds the key and its parents; false when the key path is not valid.
+  bool AddKey(const std::string& key);
   std::filesystem::path file_;
   // key (as first written) -> value name -> value
-  std::map<std::string, std::map<std::string, std::string>> keys_;
+  std::map<std::string, Values, NoCaseLess> keys_;
 };
 
 }  // namespace plat

@@ -37,7 +37,8 @@ class SdlSoundOut final : public SoundOut {
 
   bool Available() const;
   int DeviceRate() const;
-  int DeviceBufferFrames() const;  // what the device negotiated
+  int DeviceBufferFrames() const;         // what the device negotiated
+  const std::string& DriverName() const;  // SDL's audio driver, "" without one
   // Time (clock of Now()) of the first sample of the latest Play reaching
   // the device callback, or -1 when it has not yet. For benchmarks.
   TimeUs LastStartInCallback() const;

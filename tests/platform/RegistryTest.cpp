@@ -1,0 +1,196 @@
+#include "platform/Registry.h"
+
+#include <gtest/gtest.h>
+#include <signal.h>
+#include <stdlib.h>
+#include <sys/resource.h>
+
+#include <fstream>
+#include <iterator>
+#include <string>
+
+#include "support/Fixtures.h"
+
+namespace plat {
+namespace {
+
+namespace fs = std::filesystem;
+
+const std::string kKey = "Software\\Lanternix\\PelmoraGame";
+
+std::string ReadText(const fs::path& p) {
+  std::ifstream in(p, std::ios::binary);
+  return std::string(std::istreambuf_iterator<char>(in), std::istreambuf_iterator<char>());
+}
+
+void WriteText(const fs::path& p, const std::string& text) {
+  fixtures::WriteFile(p, std::vector<uint8_t>(text.begin(), text.end()));
+}
+
+struct RegistryTest : ::testing::Test {
+  fs::path dir = fixtures::TempFolder("registry");
+  fs::path file = dir / "pelmora" / "registry.txt";
+  void TearDown() override { fs::remove_all(dir); }
+};
+
+TEST_F(RegistryTest, MissingStoreReadsEmptyAndReadingCreatesNothing) {
+  Registry reg(file);
+  EXPECT_FALSE(reg.KeyExists("Software\\Lanternix"));
+  EXPECT_EQ(reg.ReadString(kKey, "IsFukidashi"), std::nullopt);
+  EXPECT_FALSE(fs::exists(dir / "pelmora"));
+}
+
+TEST_F(RegistryTest, WrittenValuesAreReadBackByTheNextRun) {
+  const std::string odd = "quote\" back\\slash\nnew line\ttab\x01 ぺるもら";
+  {
+    Registry reg(file);
+    ASSERT_TRUE(reg.WriteString(kKey, "IsFukidashi", "1"));
+    ASSERT_TRUE(reg.WriteString(kKey, "Odd \"name\"", odd));
+    ASSERT_TRUE(reg.WriteString(kKey, "", "default value"));
+  }
+  Registry next(file);
+  EXPECT_EQ(next.ReadString(kKey, "IsFukidashi"), "1");
+  EXPECT_EQ(next.ReadString(kKey, "Odd \"name\""), odd);
+  EXPECT_EQ(next.ReadString(kKey, ""), "default value");
+  // The parents of a written key exist too.
+  EXPECT_TRUE(next.KeyExists("Software"));
+  EXPECT_TRUE(next.KeyExists("Software\\Lanternix"));
+  // Readable by a person: one section per key, one line per value.
+  const std::string text = ReadText(file);
+  EXPECT_NE(text.find("\n[Software\\Lanternix\\PelmoraGame]\n"), std::string::npos);
+  EXPECT_NE(text.find("\n\"IsFukidashi\"=\"1\"\n"), std::string::npos);
+}
+
+TEST_F(RegistryTest, KeysAndValueNamesIgnoreCase) {
+  Registry reg(file);
+  ASSERT_TRUE(reg.WriteString(kKey, "IsFukidashi", "0"));
+  EXPECT_EQ(reg.ReadString("SOFTWARE\\lanternix\\pelmoragame", "isfukidashi"), "0");
+  ASSERT_TRUE(reg.WriteString("software\\LANTERNIX\\PelmoraGame", "ISFUKIDASHI", "1"));
+  Registry next(file);
+  EXPECT_EQ(next.ReadString(kKey, "IsFukidashi"), "1");
+  // One value, under the spelling first written.
+  const std::string text = ReadText(file);
+  EXPECT_NE(text.find("[Software\\Lanternix\\PelmoraGame]"), std::string::npos);
+  EXPECT_EQ(text.find("LANTERNIX"), std::string::npos);
+  EXPECT_EQ(text.find("\"1\""), text.rfind("\"1\""));
+}
+
+TEST_F(RegistryTest, CreateKeyMakesTheKeyAndItsParents) {
+  Registry reg(file);
+  ASSERT_TRUE(reg.CreateKey("Software\\Lanternix"));
+  EXPECT_FALSE(reg.KeyExists(kKey));
+  Registry next(file);
+  EXPECT_TRUE(next.KeyExists("software\\lanternix"));
+  EXPECT_TRUE(next.KeyExists("Software"));
+  EXPECT_EQ(next.ReadString(kKey, "IsFukidashi"), std::nullopt);
+}
+
+TEST_F(RegistryTest, InvalidKeyPathsAreRefused) {
+  Registry reg(file);
+  for (const std::string key : {"", "\\Software", "Software\\", "Soft\\\\ware", "Line\nbreak"}) {
+    SCOPED_TRACE(key);
+    EXPECT_FALSE(reg.CreateKey(key));
+    EXPECT_FALSE(reg.WriteString(key, "v", "1"));
+    EXPECT_FALSE(reg.KeyExists(key));
+  }
+  EXPECT_FALSE(fs::exists(file));
+}
+
+TEST_F(RegistryTest, MalformedStoreReadsEmptyAndIsReplacedByTheNextWrite) {
+  const std::string cases[] = {
+      "\"IsFukidashi\"=\"1\"\n",                                         // value before any key
+      "[Software\\Lanternix\\PelmoraGame]\n\"IsFukidashi\"=\"1\n",       // unterminated
+      "[Software\\Lanternix\\PelmoraGame]\n\"IsFukidashi\"=\"\\q\"\n",   // bad escape
+      "[Software\\Lanternix\\PelmoraGame]\n\"IsFukidashi\"=\"\\x4\"\n",  // short hex
+      "[Software\\Lanternix\\PelmoraGame]\n\"IsFukidashi\"=\"1\" junk\n",
+      "[Software\\Lanternix\\PelmoraGame\n\"IsFukidashi\"=\"1\"\n",
+      "[]\n",
+      "[\\\\]\n",
+      "IsFukidashi=1\n",
+      std::string("\0\x01\xff\xfe[\"", 6),
+  };
+  for (const std::string& text : cases) {
+    SCOPED_TRACE(text);
+    WriteText(fs::path(dir) / "bad.txt", text);
+    Registry reg(dir / "bad.txt");
+    EXPECT_FALSE(reg.KeyExists("Software"));
+    EXPECT_EQ(reg.ReadString(kKey, "IsFukidashi"), std::nullopt);
+    ASSERT_TRUE(reg.WriteString(kKey, "IsFukidashi", "0"));
+    EXPECT_EQ(Registry(dir / "bad.txt").ReadString(kKey, "IsFukidashi"), "0");
+  }
+}
+
+TEST_F(RegistryTest, HandEditedStoreWithCommentsAndCrLfReads) {
+  fs::create_directories(file.parent_path());
+  WriteText(file,
+            "; edited\r\n\r\n[software\\lanternix\\pelmoragame]\r\n\"IsFukidashi\"=\"0x1\"\r\n");
+  Registry reg(file);
+  EXPECT_EQ(reg.ReadString(kKey, "IsFukidashi"), "0x1");
+  EXPECT_TRUE(reg.KeyExists("Software\\Lanternix"));
+}
+
+TEST_F(RegistryTest, OversizedStoreReadsEmpty) {
+  fs::create_directories(file.parent_path());
+  std::string text = "[" + kKey + "]\n\"IsFukidashi\"=\"1\"\n";
+  text += "; " + std::string(2 << 20, 'x') + "\n";
+  WriteText(file, text);
+  EXPECT_EQ(Registry(file).ReadString(kKey, "IsFukidashi"), std::nullopt);
+}
+
+TEST_F(RegistryTest, StoreInAFolderThatCannotBeMadeFailsTheWrite) {
+  // A file where the folder should be: no user, root included, can write there.
+  WriteText(dir / "pelmora", "not a folder");
+  Registry reg(file);
+  EXPECT_FALSE(reg.CreateKey("Software\\Lanternix"));
+  EXPECT_FALSE(reg.WriteString(kKey, "IsFukidashi", "1"));
+  EXPECT_FALSE(reg.KeyExists("Software\\Lanternix"));
+  EXPECT_EQ(reg.ReadString(kKey, "IsFukidashi"), std::nullopt);
+  EXPECT_EQ(ReadText(dir / "pelmora"), "not a folder");
+}
+
+TEST_F(RegistryTest, FailedWriteLeavesTheOldStoreIntact) {
+  Registry reg(file);
+  ASSERT_TRUE(reg.WriteString(kKey, "IsFukidashi", "1"));
+  const std::string before = ReadText(file);
+
+  // Let the disk "fill up": no file may grow beyond a few bytes.
+  rlimit old{};
+  ASSERT_EQ(getrlimit(RLIMIT_FSIZE, &old), 0);
+  const auto oldHandler = signal(SIGXFSZ, SIG_IGN);
+  rlimit small = old;
+  small.rlim_cur = 16;
+  ASSERT_EQ(setrlimit(RLIMIT_FSIZE, &small), 0);
+  const bool written = reg.WriteString(kKey, "IsFukidashi", "0");
+  setrlimit(RLIMIT_FSIZE, &old);
+  signal(SIGXFSZ, oldHandler);
+
+  EXPECT_FALSE(written);
+  EXPECT_EQ(ReadText(file), before);
+  EXPECT_EQ(reg.ReadString(kKey, "IsFukidashi"), "1");
+  // No temporary file is left behind.
+  int entries = 0;
+  for (const auto& e : fs::directory_iterator(file.parent_path())) {
+    (void)e;
+    ++entries;
+  }
+  EXPECT_EQ(entries, 1);
+}
+
+TEST(RegistryPath, DefaultPathFollowsXdgConfigHome) {
+  const char* oldXdg = getenv("XDG_CONFIG_HOME");
+  const std::string saved = oldXdg != nullptr ? oldXdg : "";
+  setenv("XDG_CONFIG_HOME", "/some/where", 1);
+  EXPECT_EQ(Registry::DefaultPath(), fs::path("/some/where/pelmora/registry.txt"));
+  setenv("XDG_CONFIG_HOME", "relative/ignored", 1);
+  const fs::path fallback = Registry::DefaultPath();
+  EXPECT_TRUE(fallback.is_absolute());
+  EXPECT_EQ(fallback.parent_path().parent_path().filename(), ".config");
+  if (oldXdg != nullptr) {
+    setenv("XDG_CONFIG_HOME", saved.c_str(), 1);
+  } else {
+    unsetenv("XDG_CONFIG_HOME");
+  }
+}
+
+}  // namespace
+}  // namespace plat
