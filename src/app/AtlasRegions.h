@@ -83,6 +83,6 @@ constexpr plat::Rect kLeftView = Region(8, 8, 304, 304);
 constexpr plat::Rect kRightView = Region(320, 8, 304, 304);
 constexpr plat::Rect kLeftButtonPanel = Region(423, 319, 100, 82);
 constexpr plat::Rect kRightButtonPanel = Region(525, 319, 100, 82);
-constexpr plat::Rect kTitleLogo = Region(8, 316, 202, 84);
+constexpr plat::Rect kTitleLogo = Region(8, 316, 196, 84);
 
 }  // namespace atlas
