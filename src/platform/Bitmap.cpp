@@ -61,11 +61,16 @@ size_t NearestIndex(const std::vector<Color>& entries, Color c) {
 }
 
 // The source range [first, last) of destination index i when `srcLength`
-// pixels map onto `destLength`: one pixel when enlarging, every pixel that
-// falls on i when shrinking.
-void SourceRange(int64_t i, int64_t srcLength, int64_t destLength, int64_t& first, int64_t& last) {
-  first = i * srcLength / destLength;
-  last = std::max(first + 1, (i + 1) * srcLength / destLength);
+// pixels from `srcStart` map onto `destLength`: one pixel when enlarging,
+// every pixel that falls on i when shrinking; clipped to [0, srcLimit).
+// False when nothing of it exists.
+bool SourceRange(int64_t i, int64_t srcStart, int64_t srcLength, int64_t destLength,
+                 int64_t srcLimit, int64_t& first, int64_t& last) {
+  const int64_t from = i * srcLength / destLength;
+  const int64_t to = std::max(from + 1, (i + 1) * srcLength / destLength);
+  first = std::max<int64_t>(srcStart + from, 0);
+  last = std::min<int64_t>(srcStart + to, srcLimit);
+  return first < last;
 }
 
 // Little-endian readers and writers of the BMP headers.
@@ -229,16 +234,10 @@ void Bitmap::StretchBlt(int dx, int dy, int dw, int dh, const Bitmap& src, int s
   const int64_t rowLast = std::min<int64_t>(dh, int64_t(height_) - dy);
   for (int64_t row = rowFirst; row < rowLast; ++row) {
     int64_t y0, y1;
-    SourceRange(row, sh, dh, y0, y1);
-    y0 = std::max<int64_t>(y0 + sy, 0);
-    y1 = std::min<int64_t>(y1 + sy, src.height_);
-    if (y0 >= y1) continue;
+    if (!SourceRange(row, sy, sh, dh, src.height_, y0, y1)) continue;
     for (int64_t col = colFirst; col < colLast; ++col) {
       int64_t x0, x1;
-      SourceRange(col, sw, dw, x0, x1);
-      x0 = std::max<int64_t>(x0 + sx, 0);
-      x1 = std::min<int64_t>(x1 + sx, src.width_);
-      if (x0 >= x1) continue;
+      if (!SourceRange(col, sx, sw, dw, src.width_, x0, x1)) continue;
       Color s = kColorBits;
       for (int64_t y = y0; y < y1; ++y) {
         for (int64_t x = x0; x < x1; ++x) s &= src.pixels_[size_t(y) * src.width_ + size_t(x)];
