@@ -8,7 +8,7 @@
 
 #include "data/MemberData.h"
 
-class THeadlessHost final : public TMemberDataHost {
+class THeadlessHost : public TMemberDataHost {
  public:
   struct Merge {
     TPaletteColors Colors;

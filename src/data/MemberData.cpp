@@ -48,7 +48,7 @@ int CompareIgnoringCase(const std::string& a, const std::string& b) {
 
 bool IsMemberFileName(const std::string& name) {
   static const std::string ext = ".pmd";
-  if (name.size() <= ext.size()) return false;
+  if (name.size() < ext.size()) return false;
   const std::string tail = name.substr(name.size() - ext.size());
   return CompareIgnoringCase(tail, ext) == 0;
 }

@@ -1,0 +1,77 @@
+// The colour table that the first picture of a load hands to the window.
+#include <gtest/gtest.h>
+
+#include "LoaderHarness.h"
+#include "support/Fixtures.h"
+
+namespace {
+
+std::vector<plat::Color> Table(int n) {
+  std::vector<plat::Color> t;
+  for (int i = 0; i < n; ++i) t.push_back(plat::Rgb(uint8_t(i), uint8_t(255 - i), uint8_t(i / 2)));
+  return t;
+}
+
+TEST(Palette, FirstPictureWithAColourCountSuppliesIt) {
+  // ValidPair's strips are 24-bit (colour count 0); member 0's backdrop is
+  // the first picture that declares colours.
+  LoaderHarness t("palette", /*paletteDevice=*/true);
+  t.Write("A.PMD", fixtures::ValidPair());
+  TMemberData& d = t.Open();
+  ASSERT_FALSE(d.LightLoad(d.GetMemberFilePath()));
+  ASSERT_EQ(t.host.Merges.size(), 5u);  // four strips of count 0, then the backdrop
+  for (int i = 0; i < 4; ++i) EXPECT_EQ(t.host.Merges[i].Count, 0);
+  EXPECT_EQ(t.host.Merges[4].Count, 4);
+  EXPECT_EQ(d.PaletteCount, 4);
+  // Kept as the file stores it: blue, green, red.
+  const TBmpColor c = d.PaletteColors[0];
+  EXPECT_EQ((std::array<int, 3>{c.Red, c.Green, c.Blue}), (std::array<int, 3>{250, 240, 220}));
+  EXPECT_EQ(t.host.Merges[4].Colors[1].Blue, 250);
+  // Every picture got the window's palette right after loading.
+  EXPECT_EQ(t.host.PalettedPictures.size(), 10u);
+  EXPECT_EQ(t.host.PalettedPictures[4], d.Members[0].Backdrop.get());
+}
+
+TEST(Palette, CountAbove128IsClamped) {
+  LoaderHarness t("palette200", true);
+  auto spec = fixtures::ValidPair();
+  std::vector<uint8_t> strip = fixtures::Bmp8(16, 16, Table(256), 3);
+  strip[46] = 200;  // colours used: 200 of a 256-entry table
+  strip[47] = 0;
+  spec.Members[0].Layers[0].Strip = strip;
+  t.Write("A.PMD", spec);
+  TMemberData& d = t.Open();
+  ASSERT_FALSE(d.LightLoad(d.GetMemberFilePath()));
+  EXPECT_EQ(d.PaletteCount, 128);
+  ASSERT_EQ(t.host.Merges.size(), 1u);
+  EXPECT_EQ(t.host.Merges[0].Count, 128);
+  EXPECT_EQ(t.host.Merges[0].Colors[127].Red, 127);
+  EXPECT_EQ(t.host.Merges[0].Colors[127].Green, 128);
+}
+
+TEST(Palette, EachLightLoadReadsTheTableAgain) {
+  LoaderHarness t("palette2", true);
+  auto spec = fixtures::ValidPair();
+  t.Write("A.PMD", spec);
+  spec.Members[0].Layers[0].Strip = fixtures::Bmp8(16, 16, Table(10), 1);
+  t.Write("B.PMD", spec);
+  TMemberData& d = t.Open();
+  ASSERT_FALSE(d.LightLoad(d.GetMemberFilePath()));
+  EXPECT_EQ(d.PaletteCount, 4);
+  d.MemberFileIndex = 1;
+  ASSERT_FALSE(d.LightLoad(d.GetMemberFilePath()));
+  EXPECT_EQ(d.PaletteCount, 10);
+  EXPECT_EQ(t.host.Merges.back().Count, 10);
+}
+
+TEST(Palette, WithoutAPaletteDeviceNothingIsRead) {
+  LoaderHarness t("nopalette", false);
+  t.Write("A.PMD", fixtures::ValidPair());
+  TMemberData& d = t.Open();
+  ASSERT_FALSE(d.LightLoad(d.GetMemberFilePath()));
+  EXPECT_EQ(d.PaletteCount, 0);
+  EXPECT_TRUE(t.host.Merges.empty());
+  EXPECT_TRUE(t.host.PalettedPictures.empty());
+}
+
+}  // namespace
