@@ -1,0 +1,125 @@
+// Setting up a game: the full load, one-sided member sounds, the pair action
+// and the hand-over to the game sequencer.
+#include <algorithm>
+#include <array>
+#include <cstring>
+
+#include "data/ByteOrder.h"
+#include "data/MemberData.h"
+#include "game/GameRules.h"
+#include "platform/EventLoop.h"
+
+namespace {
+
+// Offsets in the canonical 44-byte WAVE header.
+constexpr size_t kRiffSizeAt = 4, kChannelsAt = 22, kRateAt = 24, kByteRateAt = 28,
+                 kBlockAlignAt = 32, kDataSizeAt = 40, kHeaderSize = 44;
+
+// 8-bit mono in the canonical layout, with its samples inside the block. A
+// data size that runs past the block would make the mix read beyond it, so
+// such a sound is refused like any other that does not fit.
+bool IsMixableWave(const TDataBlock& b) {
+  const auto bytes = b.Bytes();
+  if (bytes.size() < kHeaderSize) return false;
+  return le::U16(bytes, kChannelsAt) == 1 && le::U16(bytes, kBlockAlignAt) == 1 &&
+         le::U32(bytes, kDataSizeAt) <= bytes.size() - kHeaderSize;
+}
+
+uint8_t ClampSample(int v) {
+  return uint8_t(std::clamp(v, -128, 127) + 128);
+}
+
+// Both members' action-6 keyframes in time order; on equal times member 0's
+// comes first.
+std::vector<TPairKeyframe> MergeKeyframes(const TAction& a0, const TAction& a1) {
+  std::vector<TPairKeyframe> out;
+  out.reserve(a0.Keyframes.size() + a1.Keyframes.size());
+  size_t i0 = 0, i1 = 0;
+  while (i0 < a0.Keyframes.size() || i1 < a1.Keyframes.size()) {
+    const bool takeRight =
+        i0 == a0.Keyframes.size() ||
+        (i1 < a1.Keyframes.size() && a1.Keyframes[i1].Time < a0.Keyframes[i0].Time);
+    const TKeyframe& k = takeRight ? a1.Keyframes[i1++] : a0.Keyframes[i0++];
+    out.push_back(TPairKeyframe{k.Time, uint8_t(takeRight ? 1 : 0), k.Cells});
+  }
+  return out;
+}
+
+// Member 0's voice on the left, member 1's on the right, the backing at half
+// strength on both; as long as the longest source. True: not built.
+bool MixPairSound(const std::array<const TDataBlock*, 3>& sources, TDataBlock& out) {
+  for (const TDataBlock* s : sources) {
+    if (!IsMixableWave(*s)) return true;
+  }
+  const uint32_t rate = le::U32(sources[0]->Bytes(), kRateAt);
+  for (const TDataBlock* s : sources) {
+    if (le::U32(s->Bytes(), kRateAt) != rate) return true;
+  }
+  const TDataBlock* longest = sources[0];
+  for (const TDataBlock* s : sources) {
+    if (s->Size() > longest->Size()) longest = s;
+  }
+  const uint32_t frames = le::U32(longest->Bytes(), kDataSizeAt);
+  if (AllocBlock(out, int64_t(kHeaderSize) + 2 * int64_t(frames))) return true;
+
+  std::span<uint8_t> pair(out.Data);
+  std::memcpy(pair.data(), longest->Data.data(), kHeaderSize);
+  le::PutU16(pair, kChannelsAt, 2);
+  le::PutU16(pair, kBlockAlignAt, 2);
+
+  std::array<std::span<const uint8_t>, 3> samples;
+  for (size_t k = 0; k < sources.size(); ++k) {
+    const auto bytes = sources[k]->Bytes();
+    samples[k] = bytes.subspan(kHeaderSize, le::U32(bytes, kDataSizeAt));
+  }
+  auto sample = [&](size_t k, size_t i) {
+    return i < samples[k].size() ? int(samples[k][i]) - 128 : 0;
+  };
+  uint8_t* frame = pair.data() + kHeaderSize;
+  for (size_t i = 0; i < frames; ++i) {
+    const int backing = sample(2, i) / 2;  // toward zero
+    *frame++ = ClampSample(sample(0, i) + backing);
+    *frame++ = ClampSample(sample(1, i) + backing);
+  }
+  le::PutU32(pair, kDataSizeAt, 2 * frames);
+  le::PutU32(pair, kRiffSizeAt, 2 * frames + 36);
+  le::PutU32(pair, kByteRateAt, rate * 2);
+  return false;
+}
+
+}  // namespace
+
+bool TMemberData::StartGame() {
+  ResetView(0);
+  ResetView(1);
+  if (FullLoad(GetMemberFilePath())) return true;
+
+  // Each member is heard on its own side; action 6 stays mono for the mix.
+  for (int m = 0; m < 2; ++m) {
+    for (int a = 1; a < kActionCount; ++a) {
+      if (a != game::kPairAction) PanSoundToSide(m, Members[m].Actions[a].Sound);
+    }
+  }
+  BuildPairAction();  // a pair action without sound is skipped when due
+
+  Turn = game::RandomBit(Random());
+  ResumeOnActionEnd = true;
+  GameTurnTimer->SetOnTimer([this] { GameTick(); });
+  SeqStep = 0;
+  GameTurnTimer->SetInterval(game::kStepMs);
+  GameTurnTimer->SetEnabled(true);
+  return false;
+}
+
+bool TMemberData::BuildPairAction() {
+  // Never keep a pair action of an earlier build.
+  FreeBlock(PairAction.Sound);
+  PairAction.Keyframes.clear();
+
+  const TAction& a0 = Members[0].Actions[game::kPairAction];
+  const TAction& a1 = Members[1].Actions[game::kPairAction];
+  if (a0.Keyframes.empty() || a1.Keyframes.empty()) return true;
+  PairAction.Keyframes = MergeKeyframes(a0, a1);
+
+  return MixPairSound({&a0.Sound, &a1.Sound, &SharedSounds[game::kBackingSound]}, PairAction.Sound);
+}
