@@ -11,11 +11,18 @@ namespace plat {
 namespace {
 
 constexpr TimeUs kNever = std::numeric_limits<TimeUs>::max();
-// The coarse sleep (SDL's millisecond wait, or the kernel's timer slack)
-// ends this long before a deadline; the rest is spun on the clock.
-constexpr TimeUs kSpinUs = 1500;
-// The desktop's wait takes milliseconds; with nothing pending, wake now and
-// then rather than hand it an endless timeout.
+// The last stretch before a deadline is spun on the clock: waking from any
+// sleep is late by the kernel's timer slack and scheduling. Kept short, as
+// a thread that spins for long loses its time slice on a busy machine and
+// is then later than one that slept.
+constexpr TimeUs kSpinUs = 200;
+// The desktop's wait has millisecond granularity: it ends this long before
+// the spin, and precise sleeps of at most kPumpStepUs, with input looked at
+// between them, cover the rest.
+constexpr TimeUs kDesktopMarginUs = 2000;
+constexpr TimeUs kPumpStepUs = 500;
+// With nothing pending, wake now and then rather than hand the desktop an
+// endless timeout.
 constexpr TimeUs kMaxDesktopWaitUs = 1000000;
 
 void SleepUntil(TimeUs t) {
@@ -125,16 +132,17 @@ bool EventLoop::WaitForNext(TimeUs limit) {
   }
   if (target == kNever && !source_) return false;
   const TimeUs now = clock_.Now();
-  if (target - now > kSpinUs) {
-    const TimeUs wake = target - kSpinUs;
-    if (source_) {
-      source_->WaitUntil(std::min(wake, now + kMaxDesktopWaitUs));
-    } else {
-      SleepUntil(wake);
-    }
-    return true;
+  const TimeUs spinFrom = target - kSpinUs;
+  if (now >= spinFrom) {
+    SpinUntil(target);
+  } else if (!source_) {
+    SleepUntil(spinFrom);
+  } else if (spinFrom - now > kDesktopMarginUs) {
+    source_->WaitUntil(std::min(spinFrom - kDesktopMarginUs, now + kMaxDesktopWaitUs));
+  } else {
+    // The caller pumps input before looking at the time again.
+    SleepUntil(std::min(spinFrom, now + kPumpStepUs));
   }
-  SpinUntil(target);
   return true;
 }
 
