@@ -3,6 +3,7 @@
 // rectangle; the Application composes what is invalid and presents it.
 #pragma once
 
+#include <algorithm>
 #include <cstdint>
 #include <filesystem>
 #include <functional>
@@ -18,6 +19,9 @@ namespace plat {
 
 class Application;
 class Form;
+class SdlDesktop;
+class WindowMenu;
+struct DesktopWindow;
 
 class Control {
  public:
@@ -71,16 +75,40 @@ class Control {
   virtual bool ClipsChildren() const { return false; }
   // Keyboard focus (edit boxes and buttons).
   virtual bool CanFocus() const { return false; }
+  bool Focused() const;
   virtual void KeyDown(int& /*key*/, ShiftState, bool /*repeat*/) {}
   virtual void KeyPress(uint32_t& /*ch*/) {}
   virtual void TextInput(const std::string& /*utf8*/) {}
   virtual void TextEditing(const std::string& /*utf8*/) {}
 
+  // Pointer input as the form routes it, in control coordinates. The
+  // defaults call the handlers above.
+  virtual void MouseDown(MouseButton button, ShiftState shift, int x, int y);
+  virtual void MouseUp(MouseButton button, ShiftState shift, int x, int y);
+  virtual void MouseMove(int /*x*/, int /*y*/) {}
+  // Wheel notches, positive away from the user; false passes it to the parent.
+  virtual bool MouseWheel(int /*notches*/) { return false; }
+  // A completed click (or a button's key or accelerator): calls OnClick.
+  virtual void Click();
+  // Whether the pointer stops here: controls with mouse handlers and
+  // focusable ones; the rest let it through to what lies below.
+  virtual bool WantsMouse() const;
+  // Typed letters are text here, not accelerators of the form's buttons.
+  virtual bool WantsChars() const { return false; }
+  // The desktop's text input (input method) is on while this has the focus.
+  virtual bool WantsTextInput() const { return false; }
+  // The upper-case accelerator letter ("&R" gives 'R'), 0 for none.
+  virtual uint32_t Accelerator() const { return 0; }
+
  protected:
   virtual void PaintSelf(Bitmap& target, int ox, int oy, const Rect& clip);
+  virtual void FocusChanged(bool /*focused*/) {}
 
  private:
+  friend class Form;
+  void Detach();  // the parent is going away: forget it and the form
   Control* parent_;
+  Form* form_;
   std::vector<Control*> children_;
   int left_ = 0, top_ = 0, width_ = 0, height_ = 0;
   bool visible_ = true;
@@ -143,14 +171,26 @@ class Label : public Control {
 class Button : public Control {
  public:
   using Control::Control;
-  std::string Caption;  // UTF-8
-  int ModalResult = 0;  // set on the form when clicked, if not 0
+  std::string Caption;   // UTF-8
+  int ModalResult = 0;   // set on the form when clicked, if not 0
+  bool Default = false;  // drawn with the heavy frame of the default button
   bool CanFocus() const override { return true; }
   void KeyDown(int& key, ShiftState shift, bool repeat) override;
   void KeyPress(uint32_t& ch) override;
+  void MouseDown(MouseButton button, ShiftState shift, int x, int y) override;
+  void MouseUp(MouseButton button, ShiftState shift, int x, int y) override;
+  void MouseMove(int x, int y) override;
+  void Click() override;
+  uint32_t Accelerator() const override;
 
  protected:
   void PaintSelf(Bitmap& target, int ox, int oy, const Rect& clip) override;
+  void FocusChanged(bool focused) override;
+
+ private:
+  void SetPressed(bool pressed);
+  bool pressed_ = false;   // drawn pushed in
+  bool tracking_ = false;  // the left button went down here and is still held
 };
 
 // One-line edit box with input-method support: committed text is inserted,
@@ -167,19 +207,42 @@ class Edit : public Control {
   // Before a character is inserted; set ch to 0 to swallow it.
   std::function<void(Control& sender, uint32_t& ch)> OnKeyPress;
 
+  // The caret and the selection, as byte offsets into SjisText() on
+  // character boundaries.
+  size_t CaretPos() const { return caret_; }
+  size_t SelStart() const { return std::min(anchor_, caret_); }
+  size_t SelLength() const { return anchor_ > caret_ ? anchor_ - caret_ : caret_ - anchor_; }
+  void SelectAll();
+  const std::string& Composition() const { return composition_; }
+
   bool CanFocus() const override { return true; }
+  bool WantsChars() const override { return true; }
+  bool WantsTextInput() const override { return true; }
   void KeyDown(int& key, ShiftState shift, bool repeat) override;
   void KeyPress(uint32_t& ch) override;
   void TextInput(const std::string& utf8) override;
   void TextEditing(const std::string& utf8) override;
+  void MouseDown(MouseButton button, ShiftState shift, int x, int y) override;
+  void MouseMove(int x, int y) override;
+  void MouseUp(MouseButton button, ShiftState shift, int x, int y) override;
+  // Where the input method's window should appear, in form coordinates.
+  Rect CaretRectInForm() const;
 
  protected:
   void PaintSelf(Bitmap& target, int ox, int oy, const Rect& clip) override;
+  void FocusChanged(bool focused) override;
 
  private:
   bool Insert(const std::string& utf8);  // whole characters that fit
+  void DeleteSelection();
+  void MoveCaret(size_t to, bool extend);
+  size_t OffsetAt(int x) const;  // the character boundary nearest to x
+  int XOf(size_t offset) const;  // from the text's left edge
   std::string sjis_;
   std::string composition_;  // UTF-8
+  size_t caret_ = 0, anchor_ = 0;
+  int scroll_ = 0;  // pixels of text hidden on the left
+  bool selecting_ = false;
 };
 
 enum class BorderStyle { None, Single, Dialog };
@@ -188,13 +251,16 @@ enum class BorderStyle { None, Single, Dialog };
 constexpr int mrNone = 0, mrOk = 1, mrCancel = 2, mrRetry = 4;
 
 // System-menu command numbers of the desktop.
-constexpr int SC_SIZE = 61440, SC_MAXIMIZE = 61488, SC_CLOSE = 61536;
+constexpr int SC_SIZE = 61440, SC_MOVE = 61456, SC_MINIMIZE = 61472, SC_MAXIMIZE = 61488,
+              SC_CLOSE = 61536, SC_RESTORE = 61728;
 
 struct MenuItem {
-  int Command = 0;       // 0 for a separator
-  std::string Text;      // UTF-8, "&" marks the accelerator
+  int Command = 0;   // 0 for a separator
+  std::string Text;  // UTF-8, "&" marks the accelerator
   bool Checked = false;
   bool Separator = false;
+  bool Enabled = true;   // greyed and not choosable when false
+  std::string Shortcut;  // shown right-aligned ("Alt+F4")
 };
 
 // A form is a window of its own (the main window, the splash, the help
@@ -209,8 +275,13 @@ class Form : public Control {
 
   std::string Caption;  // UTF-8
   BorderStyle Border = BorderStyle::Single;
+  bool CloseBox = true;  // the caption's close box (boxes drawn over a window)
   bool KeyPreview = false;
   FontSpec Font;
+  Color BackColor = 0xC0C0C0;
+
+  // The desktop window this form's input comes from: 0 for the main form.
+  uint32_t WindowId() const;
 
   // Client area size; Width() and Height() are the client size too.
   void SetClientSize(int width, int height);
@@ -243,8 +314,11 @@ class Form : public Control {
   // returns the result. Timers keep running; other forms take no input.
   int ShowModal();
   // Asks OnCloseQuery; when allowed hides the form and, for the main form,
-  // ends the application's loop.
+  // ends the application's loop. A modal form ends its loop with mrCancel.
   void Close();
+  // Hides the form and deletes it once the current event has been handled.
+  // Only for forms made with new and owned by nobody else.
+  void Release();
   int ModalResult() const { return modalResult_; }
   void SetModalResult(int r) { modalResult_ = r; }
 
@@ -261,8 +335,11 @@ class Form : public Control {
   bool HasInvalid() const { return !invalid_.Empty(); }
   void AddInvalid(const Rect& r) { invalid_ = invalid_.Union(r); }
 
-  // Input routed to this form by the Application.
+  // Input routed to this form by the Application, in client coordinates.
   void HandleInput(const InputEvent& e);
+
+  // The control the pointer would reach at (x, y), or null.
+  Control* ControlAt(int x, int y);
 
  protected:
   void PaintSelf(Bitmap& target, int ox, int oy, const Rect& clip) override;
@@ -270,15 +347,39 @@ class Form : public Control {
 
  private:
   friend class Application;
+  friend class Control;
+  void HandleMouse(const InputEvent& e);
+  void HandleKeyDown(const InputEvent& e);
+  void HandleChar(uint32_t ch);
+  void HandleText(const InputEvent& e);
+  bool ClickAccelerator(uint32_t letter);
+  void FocusNext(bool forward);
+  void FocusFirst();
+  void ForgetControl(Control* c);  // a control is going away
+  void FinishHide();
+
   Application& app_;
+  uint32_t serial_ = 0;
   int screenLeft_ = 0, screenTop_ = 0;
+  bool positioned_ = false;  // placed by SetScreenPos (or centred once)
   bool showing_ = false;
+  bool modal_ = false;
+  bool released_ = false;
+  bool destroyed_ = false;  // OnDestroy has run
   int modalResult_ = mrNone;
   Control* activeControl_ = nullptr;
   Control* mouseCapture_ = nullptr;
+  MouseButton captureButton_ = MouseButton::Left;
+  Control* clickCandidate_ = nullptr;  // where the left button went down
+  bool rightDownOnNothing_ = false;
   std::vector<MenuItem> systemMenu_;
   Bitmap frame_;
   Rect invalid_;
+  // A modal box drawn over another form's window: its outer rectangle and
+  // client origin there.
+  DesktopWindow* host_ = nullptr;
+  Rect box_;
+  int boxClientX_ = 0, boxClientY_ = 0;
 };
 
 struct AppOptions {
@@ -304,9 +405,11 @@ class Application {
   // Opens the help viewer at a context number of the help file.
   void ShowHelp(int context);
 
-  // The first form made becomes the main form; Run shows it and loops until
-  // it closes.
+  // The first form made becomes the main form unless another is named; Run
+  // shows it and loops until it closes, then runs every living form's
+  // OnDestroy, newest first.
   Form* MainForm() const { return mainForm_; }
+  void SetMainForm(Form* f) { mainForm_ = f; }
   void Run();
   void Terminate() { loop_.Quit(); }
 
@@ -323,6 +426,22 @@ class Application {
   // Presents every form with something invalid (headless: composes only).
   void PresentAll();
 
+  // What a desktop window shows as last presented: the form's frame with
+  // any modal boxes and the window menu drawn over it (through the palette
+  // on a palette display). Null when the form has no window of its own.
+  const Bitmap* WindowPicture(const Form& topLevel) const;
+  // The outer rectangle of a modal box in its owner's client area (empty
+  // when the form is not shown as a box).
+  Rect BoxBounds(const Form& f) const;
+  // The help viewer, once opened.
+  Form* HelpWindow() const { return help_.get(); }
+  // The window menu, while open: the form it belongs to, and its items'
+  // rectangles in that form's client area.
+  const Form* OpenMenuOwner() const;
+  std::vector<Rect> OpenMenuItemRects() const;
+  // The desktop's screen in screen coordinates.
+  Rect ScreenBounds() const;
+
   // Used by Form; not for the game.
   void AddForm(Form* f);
   void RemoveForm(Form* f);
@@ -333,16 +452,54 @@ class Application {
   void DispatchInput(const InputEvent& e);
 
  private:
-  struct Desktop;  // the SDL side, absent when headless
+  friend class Form;
+  friend class SdlDesktop;
+  friend class WindowMenu;
+  // Desktop windows (Screen.cpp).
+  DesktopWindow* OpenWindow(Form& host);
+  void CloseWindow(Form& host);
+  DesktopWindow* WindowOf(const Form& host) const;
+  DesktopWindow* WindowById(uint32_t id) const;
+  void PlaceBox(Form& f);
+  void InvalidateBox(Form& f);
+  void FormMoved(Form& f);
+  void PresentWindow(DesktopWindow& w);
+  // The desktop's news: a window moved (its client's new top-left), or
+  // took the keyboard.
+  void WindowMoved(DesktopWindow& w, int clientLeft, int clientTop);
+  void WindowFocused(DesktopWindow& w);
+  void DispatchMouse(const InputEvent& e, DesktopWindow* w);
+  // Activation and focus.
+  void Activate(Form* f);
+  Form* KeyTarget(uint32_t windowId) const;
+  void UpdateTextInput();
+  void FocusMoved(Control* c);
+  // The window menu (WindowMenu.cpp).
+  void OpenWindowMenu(Form& f, int x, int y, bool byKeyboard);
+  void RedrawWindowMenu(Form& f);
+  void CloseWindowMenu();
+  void RunSysCommand(Form& f, int command);
+  void DestroyAll();
+
   Clock& clock_;
   AppOptions options_;
   EventLoop loop_;
-  std::unique_ptr<Desktop> desktop_;
+  std::unique_ptr<SdlDesktop> desktop_;  // absent when headless
   std::string title_;
   std::filesystem::path helpFile_;
   Form* mainForm_ = nullptr;
   std::vector<Form*> forms_;
   std::vector<Form*> modal_;
+  std::vector<std::unique_ptr<DesktopWindow>> windows_;
+  std::unique_ptr<WindowMenu> menu_;
+  std::unique_ptr<Form> help_;
+  Form* active_ = nullptr;
+  uint32_t nextSerial_ = 1;
+  uint32_t keySerial_ = 0;        // the form that took the last key down
+  bool pairedPress_ = false;      // the next event may be that key's character
+  Form* closeBoxDown_ = nullptr;  // a box whose close box is held down
+  bool closeBoxPressed_ = false;
+  bool imeClosed_ = false;
   int busyDepth_ = 0;
 };
 

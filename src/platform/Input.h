@@ -23,15 +23,16 @@ constexpr int Back = 8, Tab = 9, Return = 13, Shift = 16, Control = 17, Menu = 1
 
 struct InputEvent {
   enum class Kind {
-    MouseDown,    // X, Y, Button
-    MouseUp,      // X, Y, Button
-    MouseMove,    // X, Y
-    KeyDown,      // Key (virtual key), Repeat, Shift
-    KeyUp,        // Key
-    KeyPress,     // Char: a character from the keyboard (Enter is 13, Space 32)
-    TextInput,    // Text: committed UTF-8 text from the input method
-    TextEditing,  // Text: the composition in progress (empty when it ends)
-    CloseRequest  // the window's close box or the window manager
+    MouseDown,     // X, Y, Button
+    MouseUp,       // X, Y, Button
+    MouseMove,     // X, Y
+    KeyDown,       // Key (virtual key), Repeat, Shift
+    KeyUp,         // Key
+    KeyPress,      // Char: a character from the keyboard (Enter is 13, Space 32)
+    TextInput,     // Text: committed UTF-8 text from the input method
+    TextEditing,   // Text: the composition in progress (empty when it ends)
+    CloseRequest,  // the window's close box or the window manager
+    MouseWheel     // X, Y: the pointer; Wheel: notches, positive away from the user
   };
   Kind Type = Kind::MouseMove;
   uint32_t WindowId = 0;  // 0: the main window
@@ -41,6 +42,7 @@ struct InputEvent {
   bool Repeat = false;
   ShiftState Shift;
   uint32_t Char = 0;
+  int Wheel = 0;
   std::string Text;
 };
 

@@ -1,0 +1,219 @@
+// Forms: showing as a window or as a modal box, closing, placing and
+// composing the frame.
+#include "platform/Forms.h"
+#include "platform/ui/Look.h"
+#include "platform/ui/Screen.h"
+
+namespace plat {
+
+namespace {
+
+std::vector<MenuItem> DesktopMenu() {
+  std::vector<MenuItem> items;
+  const auto add = [&](int command, const char* text, bool enabled = true) {
+    MenuItem item;
+    item.Command = command;
+    item.Text = text;
+    item.Enabled = enabled;
+    items.push_back(item);
+  };
+  add(SC_RESTORE, "元のサイズに戻す(&R)", false);
+  add(SC_MOVE, "移動(&M)", false);
+  add(SC_SIZE, "サイズ変更(&S)");
+  add(SC_MINIMIZE, "最小化(&N)");
+  add(SC_MAXIMIZE, "最大化(&X)");
+  MenuItem separator;
+  separator.Separator = true;
+  items.push_back(separator);
+  add(SC_CLOSE, "閉じる(&C)");
+  items.back().Shortcut = "Alt+F4";
+  return items;
+}
+
+}  // namespace
+
+FrameInsets InsetsOf(BorderStyle border) {
+  if (border == BorderStyle::None) return {};
+  return {kFrameWidth, kFrameWidth + kCaptionHeight, kFrameWidth, kFrameWidth};
+}
+
+Form::Form(Application& app) : Control(nullptr), app_(app), systemMenu_(DesktopMenu()) {
+  form_ = this;
+  app_.AddForm(this);
+}
+
+Form::~Form() {
+  // A form freed while shown leaves the screen without running handlers.
+  if (showing_) {
+    showing_ = false;
+    if (modal_) {
+      modal_ = false;
+      app_.PopModal(this);
+    } else {
+      app_.CloseWindow(*this);
+    }
+  }
+  app_.RemoveForm(this);
+}
+
+uint32_t Form::WindowId() const {
+  return app_.MainForm() == this ? 0 : serial_;
+}
+
+void Form::SetClientSize(int width, int height) {
+  SetBounds(0, 0, width, height);
+  if (showing_) app_.FormMoved(*this);
+}
+
+void Form::SetScreenPos(int left, int top) {
+  screenLeft_ = left;
+  screenTop_ = top;
+  positioned_ = true;
+  if (showing_) app_.FormMoved(*this);
+}
+
+int Form::OuterWidth() const {
+  const FrameInsets in = InsetsOf(Border);
+  return Width() + in.Left + in.Right;
+}
+
+int Form::OuterHeight() const {
+  const FrameInsets in = InsetsOf(Border);
+  return Height() + in.Top + in.Bottom;
+}
+
+void Form::CentreOnScreen() {
+  const Rect screen = app_.ScreenBounds();
+  SetScreenPos(screen.Left + (screen.Width() - OuterWidth()) / 2,
+               screen.Top + (screen.Height() - OuterHeight()) / 2);
+}
+
+void Form::Show() {
+  if (showing_) {
+    if (!modal_) app_.OpenWindow(*this);  // brings it forward
+    return;
+  }
+  if (!positioned_) CentreOnScreen();
+  showing_ = true;
+  app_.OpenWindow(*this);
+  Invalidate();
+  FocusFirst();
+  if (OnShow) OnShow();
+  if (showing_) app_.Activate(this);
+  app_.PresentAll();
+}
+
+void Form::Hide() {
+  if (!showing_) return;
+  if (modal_) {
+    // ShowModal takes it off the screen when its loop ends.
+    if (modalResult_ == mrNone) modalResult_ = mrCancel;
+    return;
+  }
+  FinishHide();
+}
+
+void Form::FinishHide() {
+  showing_ = false;
+  mouseCapture_ = nullptr;
+  clickCandidate_ = nullptr;
+  if (modal_) {
+    modal_ = false;
+    app_.PopModal(this);
+  } else {
+    app_.CloseWindow(*this);
+  }
+}
+
+int Form::ShowModal() {
+  if (modal_) return mrCancel;
+  if (showing_) FinishHide();
+  modalResult_ = mrNone;
+  modal_ = true;
+  showing_ = true;
+  app_.PushModal(this);
+  Invalidate();
+  FocusFirst();
+  if (OnShow) OnShow();
+  app_.Activate(this);
+  app_.PresentAll();
+  EventLoop& loop = app_.Loop();
+  for (;;) {
+    loop.RunNested([this] { return modalResult_ != mrNone || !showing_; });
+    // The loop also returns on Quit, or when nothing could ever happen
+    // again (a headless run with nothing left to do): the box is dismissed.
+    if (modalResult_ == mrNone || loop.QuitRequested()) {
+      if (modalResult_ == mrNone) modalResult_ = mrCancel;
+      break;
+    }
+    bool canClose = true;
+    if (OnCloseQuery) OnCloseQuery(canClose);
+    if (canClose) break;
+    modalResult_ = mrNone;
+  }
+  const int result = modalResult_;
+  if (showing_) FinishHide();
+  modal_ = false;
+  return result;
+}
+
+void Form::Close() {
+  if (!showing_) return;
+  if (modal_) {
+    // The modal loop asks OnCloseQuery when it sees the result.
+    if (modalResult_ == mrNone) modalResult_ = mrCancel;
+    return;
+  }
+  bool canClose = true;
+  if (OnCloseQuery) OnCloseQuery(canClose);
+  if (!canClose || !showing_) return;
+  FinishHide();
+  if (app_.MainForm() == this) app_.Terminate();
+}
+
+void Form::Release() {
+  if (released_) return;
+  released_ = true;
+  Hide();
+  Application& app = app_;
+  const uint32_t serial = serial_;
+  // Found again by its number, so a form freed meanwhile is not touched.
+  app.Loop().AddDeadline(app.Loop().Now(), [&app, serial] {
+    for (Form* f : app.Forms()) {
+      if (f->serial_ == serial && !f->modal_) {
+        delete f;
+        return;
+      }
+    }
+  });
+}
+
+void Form::SetActiveControl(Control* c) {
+  if (c == activeControl_) return;
+  if (c && (c->GetForm() != this || !c->CanFocus())) return;
+  Control* old = activeControl_;
+  activeControl_ = c;
+  if (old) old->FocusChanged(false);
+  if (c) c->FocusChanged(true);
+  app_.FocusMoved(c);
+}
+
+void Form::RedrawMenu() {
+  app_.RedrawWindowMenu(*this);
+}
+
+void Form::Compose() {
+  if (frame_.Width() != Width() || frame_.Height() != Height()) {
+    frame_ = Bitmap(Width(), Height(), BackColor);
+    invalid_ = {0, 0, Width(), Height()};
+  }
+  const Rect clip = invalid_.Intersect({0, 0, Width(), Height()});
+  invalid_ = {};
+  if (!clip.Empty()) Paint(frame_, 0, 0, clip);
+}
+
+void Form::PaintSelf(Bitmap& target, int ox, int oy, const Rect& clip) {
+  look::Fill(target, {ox, oy, ox + Width(), oy + Height()}, BackColor, clip);
+}
+
+}  // namespace plat

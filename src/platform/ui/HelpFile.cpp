@@ -1,0 +1,92 @@
+// Reading the help file into topics.
+#include <charconv>
+#include <fstream>
+#include <iterator>
+
+#include "platform/ui/Help.h"
+
+namespace plat {
+
+namespace {
+
+constexpr std::uintmax_t kMaxHelpFileBytes = 4u << 20;
+
+std::string_view TrimRight(std::string_view s) {
+  while (!s.empty() && (s.back() == ' ' || s.back() == '\t' || s.back() == '\r')) {
+    s.remove_suffix(1);
+  }
+  return s;
+}
+
+std::string_view Trim(std::string_view s) {
+  while (!s.empty() && (s.front() == ' ' || s.front() == '\t')) s.remove_prefix(1);
+  return TrimRight(s);
+}
+
+// "@topic N TITLE": the number and the title, or false for another line.
+bool ParseTopicLine(std::string_view line, int& context, std::string& title) {
+  constexpr std::string_view kTag = "@topic";
+  if (line.substr(0, kTag.size()) != kTag) return false;
+  std::string_view rest = line.substr(kTag.size());
+  if (!rest.empty() && rest.front() != ' ' && rest.front() != '\t') return false;
+  rest = Trim(rest);
+  int number = 0;
+  const auto [end, error] = std::from_chars(rest.data(), rest.data() + rest.size(), number);
+  // A topic without a readable number can still be read; no context opens it.
+  context = error == std::errc() ? number : -1;
+  if (error == std::errc()) rest.remove_prefix(size_t(end - rest.data()));
+  title = std::string(Trim(rest));
+  return true;
+}
+
+}  // namespace
+
+std::vector<HelpTopic> ParseHelpText(std::string_view text) {
+  if (text.substr(0, 3) == "\xEF\xBB\xBF") text.remove_prefix(3);
+  std::vector<HelpTopic> topics;
+  bool inParagraph = false;
+  size_t start = 0;
+  while (start <= text.size()) {
+    size_t end = text.find('\n', start);
+    if (end == std::string_view::npos) end = text.size();
+    std::string_view line = text.substr(start, end - start);
+    if (!line.empty() && line.back() == '\r') line.remove_suffix(1);
+    start = end + 1;
+
+    HelpTopic topic;
+    if (ParseTopicLine(line, topic.Context, topic.Title)) {
+      topics.push_back(std::move(topic));
+      inParagraph = false;
+      continue;
+    }
+    // Before the first topic there is nothing to add to: comments and
+    // stray lines alike are skipped.
+    if (topics.empty()) continue;
+    line = TrimRight(line);
+    if (line.empty()) {
+      inParagraph = false;
+      continue;
+    }
+    auto& paragraphs = topics.back().Paragraphs;
+    if (!inParagraph) paragraphs.emplace_back();
+    paragraphs.back().emplace_back(line);
+    inParagraph = true;
+  }
+  return topics;
+}
+
+std::optional<std::vector<HelpTopic>> LoadHelpFile(const std::filesystem::path& file) {
+  std::error_code error;
+  if (!std::filesystem::is_regular_file(file, error)) return std::nullopt;
+  const std::uintmax_t size = std::filesystem::file_size(file, error);
+  if (error || size > kMaxHelpFileBytes) return std::nullopt;
+  std::ifstream in(file, std::ios::binary);
+  if (!in) return std::nullopt;
+  std::string text((std::istreambuf_iterator<char>(in)), std::istreambuf_iterator<char>());
+  if (in.bad()) return std::nullopt;
+  std::vector<HelpTopic> topics = ParseHelpText(text);
+  if (topics.empty()) return std::nullopt;
+  return topics;
+}
+
+}  // namespace plat

@@ -1,0 +1,320 @@
+// The SDL desktop: windows, presenting, events, cursor and text input.
+#include "platform/ui/SdlDesktop.h"
+
+#include <algorithm>
+#include <climits>
+#include <cmath>
+#include <stdexcept>
+#include <string>
+
+namespace plat {
+
+namespace {
+
+ShiftState ShiftOf(uint16_t mod) {
+  ShiftState s;
+  s.Shift = (mod & KMOD_SHIFT) != 0;
+  s.Ctrl = (mod & KMOD_CTRL) != 0;
+  s.Alt = (mod & KMOD_ALT) != 0;
+  return s;
+}
+
+// Window pixels to the unscaled client, rounding down also left of zero
+// (a captured pointer can leave the window).
+int Unscale(int v, int scale) {
+  return v >= 0 ? v / scale : -((-v + scale - 1) / scale);
+}
+
+}  // namespace
+
+SdlDesktop::SdlDesktop(Application& app) : app_(app), scale_(app.Options().Scale) {
+  SDL_SetHint(SDL_HINT_RENDER_SCALE_QUALITY, "0");
+  // A click that brings the window forward also counts, as on the desktop
+  // the game was made for; and closing a window is the game's decision.
+  SDL_SetHint(SDL_HINT_MOUSE_FOCUS_CLICKTHROUGH, "1");
+  SDL_SetHint(SDL_HINT_QUIT_ON_LAST_WINDOW_CLOSE, "0");
+  SDL_SetHint(SDL_HINT_VIDEO_ALLOW_SCREENSAVER, "1");
+  if (SDL_InitSubSystem(SDL_INIT_VIDEO) != 0) {
+    throw std::runtime_error(std::string("cannot open the display: ") + SDL_GetError());
+  }
+  // SDL starts with text input on; the game's keys must not go to an input
+  // method until an edit box has the focus.
+  SDL_StopTextInput();
+}
+
+SdlDesktop::~SdlDesktop() {
+  for (auto& [w, n] : natives_) {
+    if (n.Texture) SDL_DestroyTexture(n.Texture);
+    if (n.Renderer) SDL_DestroyRenderer(n.Renderer);
+    SDL_DestroyWindow(n.Window);
+  }
+  if (waitCursor_) {
+    SDL_SetCursor(SDL_GetDefaultCursor());
+    SDL_FreeCursor(waitCursor_);
+  }
+  SDL_QuitSubSystem(SDL_INIT_VIDEO);
+}
+
+Rect SdlDesktop::ScreenBounds() const {
+  SDL_Rect r;
+  if (SDL_GetDisplayUsableBounds(0, &r) != 0) return {0, 0, 1024, 768};
+  return {r.x / scale_, r.y / scale_, (r.x + r.w) / scale_, (r.y + r.h) / scale_};
+}
+
+void SdlDesktop::MakeTexture(Native& n, int width, int height) {
+  if (n.Texture) SDL_DestroyTexture(n.Texture);
+  n.Width = std::max(width, 1);
+  n.Height = std::max(height, 1);
+  n.Texture = SDL_CreateTexture(n.Renderer, SDL_PIXELFORMAT_RGB888, SDL_TEXTUREACCESS_STREAMING,
+                                n.Width, n.Height);
+  if (!n.Texture) throw std::runtime_error(std::string("cannot draw: ") + SDL_GetError());
+}
+
+void SdlDesktop::Open(DesktopWindow& w) {
+  const Form& f = *w.Host;
+  const FrameInsets in = InsetsOf(f.Border);
+  Uint32 flags = SDL_WINDOW_HIDDEN;
+  if (f.Border == BorderStyle::None) flags |= SDL_WINDOW_BORDERLESS;
+  Native n;
+  n.Window = SDL_CreateWindow(f.Caption.c_str(), (f.ScreenLeft() + in.Left) * scale_,
+                              (f.ScreenTop() + in.Top) * scale_, std::max(f.Width(), 1) * scale_,
+                              std::max(f.Height(), 1) * scale_, flags);
+  if (!n.Window) throw std::runtime_error(std::string("cannot open a window: ") + SDL_GetError());
+  n.Renderer = SDL_CreateRenderer(n.Window, -1, 0);
+  if (!n.Renderer) n.Renderer = SDL_CreateRenderer(n.Window, -1, SDL_RENDERER_SOFTWARE);
+  if (!n.Renderer) {
+    SDL_DestroyWindow(n.Window);
+    throw std::runtime_error(std::string("cannot draw: ") + SDL_GetError());
+  }
+  MakeTexture(n, f.Width(), f.Height());
+  w.ShownCaption = f.Caption;
+  natives_[&w] = n;
+  SDL_ShowWindow(n.Window);
+  SDL_RaiseWindow(n.Window);
+}
+
+void SdlDesktop::Close(DesktopWindow& w) {
+  auto it = natives_.find(&w);
+  if (it == natives_.end()) return;
+  Native& n = it->second;
+  SDL_DestroyTexture(n.Texture);
+  SDL_DestroyRenderer(n.Renderer);
+  SDL_DestroyWindow(n.Window);
+  natives_.erase(it);
+}
+
+void SdlDesktop::Place(DesktopWindow& w) {
+  auto it = natives_.find(&w);
+  if (it == natives_.end()) return;
+  Native& n = it->second;
+  const Form& f = *w.Host;
+  const FrameInsets in = InsetsOf(f.Border);
+  SDL_SetWindowPosition(n.Window, (f.ScreenLeft() + in.Left) * scale_,
+                        (f.ScreenTop() + in.Top) * scale_);
+  SDL_SetWindowSize(n.Window, std::max(f.Width(), 1) * scale_, std::max(f.Height(), 1) * scale_);
+  if (n.Width != std::max(f.Width(), 1) || n.Height != std::max(f.Height(), 1)) {
+    MakeTexture(n, f.Width(), f.Height());
+  }
+}
+
+void SdlDesktop::Raise(DesktopWindow& w) {
+  auto it = natives_.find(&w);
+  if (it == natives_.end()) return;
+  SDL_RestoreWindow(it->second.Window);
+  SDL_RaiseWindow(it->second.Window);
+}
+
+void SdlDesktop::Minimize(DesktopWindow& w) {
+  auto it = natives_.find(&w);
+  if (it != natives_.end()) SDL_MinimizeWindow(it->second.Window);
+}
+
+void SdlDesktop::SetTitle(DesktopWindow& w) {
+  auto it = natives_.find(&w);
+  if (it != natives_.end()) SDL_SetWindowTitle(it->second.Window, w.ShownCaption.c_str());
+}
+
+void SdlDesktop::Show(DesktopWindow& w, const Rect& dirty) {
+  auto it = natives_.find(&w);
+  if (it == natives_.end() || w.Image.Empty()) return;
+  Native& n = it->second;
+  if (n.Width != w.Image.Width() || n.Height != w.Image.Height()) {
+    MakeTexture(n, w.Image.Width(), w.Image.Height());
+    SDL_UpdateTexture(n.Texture, nullptr, w.Image.Pixels().data(), w.Image.Width() * 4);
+  } else {
+    const Rect d = dirty.Intersect(w.Image.Bounds());
+    const SDL_Rect r{d.Left, d.Top, d.Width(), d.Height()};
+    const Color* first = &w.Image.Pixels()[size_t(d.Top) * w.Image.Width() + d.Left];
+    SDL_UpdateTexture(n.Texture, &r, first, w.Image.Width() * 4);
+  }
+  Redraw(n);
+}
+
+void SdlDesktop::Redraw(Native& n) {
+  SDL_RenderClear(n.Renderer);
+  SDL_RenderCopy(n.Renderer, n.Texture, nullptr, nullptr);
+  SDL_RenderPresent(n.Renderer);
+}
+
+void SdlDesktop::SetBusy(bool busy) {
+  if (busy) {
+    if (!waitCursor_) waitCursor_ = SDL_CreateSystemCursor(SDL_SYSTEM_CURSOR_WAIT);
+    if (waitCursor_) SDL_SetCursor(waitCursor_);
+  } else {
+    SDL_SetCursor(SDL_GetDefaultCursor());
+  }
+  // Let the display server see the new cursor before a long load starts.
+  SDL_PumpEvents();
+}
+
+void SdlDesktop::SetTextInput(bool on, DesktopWindow*, const Rect& caret) {
+  if (on) {
+    if (!textInput_ || caret != textRect_) {
+      SDL_Rect r{caret.Left * scale_, caret.Top * scale_, std::max(caret.Width(), 1) * scale_,
+                 caret.Height() * scale_};
+      SDL_SetTextInputRect(&r);
+    }
+    if (!textInput_) SDL_StartTextInput();
+  } else if (textInput_) {
+    SDL_StopTextInput();
+  }
+  textInput_ = on;
+  textRect_ = caret;
+}
+
+DesktopWindow* SdlDesktop::FindWindow(uint32_t sdlId) {
+  SDL_Window* window = SDL_GetWindowFromID(sdlId);
+  if (!window) return nullptr;
+  for (auto& [w, n] : natives_) {
+    if (n.Window == window) return const_cast<DesktopWindow*>(w);
+  }
+  return nullptr;
+}
+
+uint32_t SdlDesktop::IdOf(uint32_t sdlId) {
+  DesktopWindow* w = FindWindow(sdlId);
+  return w ? w->Host->WindowId() : 0;
+}
+
+void SdlDesktop::Pump() {
+  SDL_Event ev;
+  while (SDL_PollEvent(&ev)) Translate(ev);
+}
+
+void SdlDesktop::WaitUntil(TimeUs deadline) {
+  const TimeUs left = deadline - app_.Loop().Now();
+  // Whole milliseconds only: the loop spins the rest precisely.
+  const int64_t ms = std::min<int64_t>(left / 1000, INT_MAX);
+  if (ms > 0) SDL_WaitEventTimeout(nullptr, int(ms));
+}
+
+void SdlDesktop::Present() {
+  app_.PresentAll();
+}
+
+void SdlDesktop::WindowEvent(const SDL_WindowEvent& ev) {
+  DesktopWindow* w = FindWindow(ev.windowID);
+  if (!w) return;
+  switch (ev.event) {
+    case SDL_WINDOWEVENT_CLOSE: {
+      InputEvent e;
+      e.Type = InputEvent::Kind::CloseRequest;
+      e.WindowId = w->Host->WindowId();
+      app_.Loop().Post(e);
+      break;
+    }
+    case SDL_WINDOWEVENT_EXPOSED:
+      Redraw(natives_[w]);
+      break;
+    case SDL_WINDOWEVENT_MOVED:
+      app_.WindowMoved(*w, Unscale(ev.data1, scale_), Unscale(ev.data2, scale_));
+      break;
+    case SDL_WINDOWEVENT_FOCUS_GAINED:
+      app_.WindowFocused(*w);
+      break;
+    default:
+      break;
+  }
+}
+
+void SdlDesktop::Translate(const SDL_Event& ev) {
+  InputEvent e;
+  switch (ev.type) {
+    case SDL_QUIT:
+      e.Type = InputEvent::Kind::CloseRequest;
+      break;
+    case SDL_WINDOWEVENT:
+      WindowEvent(ev.window);
+      return;
+    case SDL_MOUSEMOTION:
+      e.Type = InputEvent::Kind::MouseMove;
+      e.WindowId = IdOf(ev.motion.windowID);
+      e.X = Unscale(ev.motion.x, scale_);
+      e.Y = Unscale(ev.motion.y, scale_);
+      e.Shift = ShiftOf(uint16_t(SDL_GetModState()));
+      break;
+    case SDL_MOUSEBUTTONDOWN:
+    case SDL_MOUSEBUTTONUP:
+      if (ev.button.button == SDL_BUTTON_LEFT) {
+        e.Button = MouseButton::Left;
+      } else if (ev.button.button == SDL_BUTTON_RIGHT) {
+        e.Button = MouseButton::Right;
+      } else if (ev.button.button == SDL_BUTTON_MIDDLE) {
+        e.Button = MouseButton::Middle;
+      } else {
+        return;
+      }
+      e.Type =
+          ev.type == SDL_MOUSEBUTTONDOWN ? InputEvent::Kind::MouseDown : InputEvent::Kind::MouseUp;
+      e.WindowId = IdOf(ev.button.windowID);
+      e.X = Unscale(ev.button.x, scale_);
+      e.Y = Unscale(ev.button.y, scale_);
+      e.Shift = ShiftOf(uint16_t(SDL_GetModState()));
+      break;
+    case SDL_MOUSEWHEEL:
+      e.Type = InputEvent::Kind::MouseWheel;
+      e.WindowId = IdOf(ev.wheel.windowID);
+      e.X = Unscale(ev.wheel.mouseX, scale_);
+      e.Y = Unscale(ev.wheel.mouseY, scale_);
+      e.Wheel = ev.wheel.direction == SDL_MOUSEWHEEL_FLIPPED ? -ev.wheel.y : ev.wheel.y;
+      if (e.Wheel == 0) return;
+      break;
+    case SDL_KEYDOWN: {
+      e.WindowId = IdOf(ev.key.windowID);
+      e.Shift = ShiftOf(ev.key.keysym.mod);
+      e.Key = VirtualKeyOf(ev.key.keysym);
+      e.Repeat = ev.key.repeat != 0;
+      if (e.Key != 0) {
+        e.Type = InputEvent::Kind::KeyDown;
+        app_.Loop().Post(e);
+      }
+      // The character of the key follows its key down, repeats included.
+      e.Char = CharacterOf(ev.key.keysym, textInput_);
+      if (e.Char == 0) return;
+      e.Type = InputEvent::Kind::KeyPress;
+      break;
+    }
+    case SDL_KEYUP:
+      e.Type = InputEvent::Kind::KeyUp;
+      e.WindowId = IdOf(ev.key.windowID);
+      e.Shift = ShiftOf(ev.key.keysym.mod);
+      e.Key = VirtualKeyOf(ev.key.keysym);
+      if (e.Key == 0) return;
+      break;
+    case SDL_TEXTINPUT:
+      e.Type = InputEvent::Kind::TextInput;
+      e.WindowId = IdOf(ev.text.windowID);
+      e.Text = ev.text.text;
+      break;
+    case SDL_TEXTEDITING:
+      e.Type = InputEvent::Kind::TextEditing;
+      e.WindowId = IdOf(ev.edit.windowID);
+      e.Text = ev.edit.text;
+      break;
+    default:
+      return;
+  }
+  app_.Loop().Post(e);
+}
+
+}  // namespace plat

@@ -1,0 +1,72 @@
+// The SDL side of the Application: a window per top-level form, frames
+// presented through a streaming texture, SDL's events turned into the
+// layer's input, the busy cursor and the input method.
+#pragma once
+
+#include <SDL.h>
+
+#include <cstdint>
+#include <map>
+
+#include "platform/EventLoop.h"
+#include "platform/Forms.h"
+#include "platform/ui/Screen.h"
+
+namespace plat {
+
+class SdlDesktop final : public EventSource {
+ public:
+  // Throws std::runtime_error when the video system cannot start.
+  explicit SdlDesktop(Application& app);
+  ~SdlDesktop() override;
+  SdlDesktop(const SdlDesktop&) = delete;
+  SdlDesktop& operator=(const SdlDesktop&) = delete;
+
+  void Pump() override;
+  void WaitUntil(TimeUs deadline) override;
+  void Present() override;
+
+  void Open(DesktopWindow& w);
+  void Close(DesktopWindow& w);
+  // Moves and sizes the window to its form's place and client size.
+  void Place(DesktopWindow& w);
+  void Raise(DesktopWindow& w);
+  void Minimize(DesktopWindow& w);
+  void SetTitle(DesktopWindow& w);
+  // Uploads the dirty part of the window's picture and presents it.
+  void Show(DesktopWindow& w, const Rect& dirty);
+
+  void SetBusy(bool busy);
+  // Text input on or off; the input method's window goes by the caret.
+  void SetTextInput(bool on, DesktopWindow* w, const Rect& caretInWindow);
+  Rect ScreenBounds() const;  // in unscaled pixels
+
+ private:
+  struct Native {
+    SDL_Window* Window = nullptr;
+    SDL_Renderer* Renderer = nullptr;
+    SDL_Texture* Texture = nullptr;
+    int Width = 0, Height = 0;  // the texture, unscaled
+  };
+  void Translate(const SDL_Event& ev);
+  void WindowEvent(const SDL_WindowEvent& ev);
+  DesktopWindow* FindWindow(uint32_t sdlId);
+  uint32_t IdOf(uint32_t sdlId);
+  void Redraw(Native& n);
+  void MakeTexture(Native& n, int width, int height);
+
+  Application& app_;
+  int scale_;
+  std::map<const DesktopWindow*, Native> natives_;
+  SDL_Cursor* waitCursor_ = nullptr;
+  bool textInput_ = false;
+  Rect textRect_;
+};
+
+// SDL's keys as the desktop's virtual-key codes (0 for keys the game has no
+// name for), and the character a key down types while text input is off
+// (0 for none).
+int VirtualKeyOf(const SDL_Keysym& key);
+uint32_t CharacterOf(const SDL_Keysym& key, bool textInputOn);
+
+}  // namespace plat

@@ -1,0 +1,207 @@
+// Painting of the control tree: clipping, transparency, stretching, and
+// repainting only what was invalidated.
+#include <gtest/gtest.h>
+
+#include "platform/Forms.h"
+
+namespace {
+
+using plat::Bitmap;
+using plat::Color;
+using plat::kBlack;
+using plat::kWhite;
+using plat::Rect;
+
+constexpr Color kRed = 0xFF0000, kBlue = 0x0000FF, kGreen = 0x00FF00, kGrey = 0x808080;
+
+struct Headless {
+  plat::VirtualClock clock;
+  plat::Application app{clock, plat::AppOptions{.Headless = true}};
+};
+
+// A picture whose left half is one colour and right half another.
+Bitmap Halves(int width, int height, Color left, Color right) {
+  Bitmap b(width, height, left);
+  b.FillRect({width / 2, 0, width, height}, right);
+  return b;
+}
+
+bool AllOf(const Bitmap& b, const Rect& r, Color c) {
+  for (int y = r.Top; y < r.Bottom; ++y) {
+    for (int x = r.Left; x < r.Right; ++x) {
+      if (b.Pixel(x, y) != c) return false;
+    }
+  }
+  return true;
+}
+
+TEST(FormsPaint, PanelClipsImageMovedLeftToItsRightHalf) {
+  Headless h;
+  plat::Form form(h.app);
+  form.SetClientSize(300, 200);
+  form.BackColor = kGrey;
+  plat::Panel panel(&form);
+  panel.SetBounds(10, 20, 100, 50);
+  plat::Image image(&panel);
+  image.SetBounds(0, 0, 200, 50);
+  image.SetPicture(Halves(200, 50, kRed, kBlue));
+
+  h.app.PresentAll();
+  EXPECT_TRUE(AllOf(form.Frame(), {10, 20, 110, 70}, kRed));
+
+  image.SetLeft(-100);
+  h.app.PresentAll();
+  EXPECT_TRUE(AllOf(form.Frame(), {10, 20, 110, 70}, kBlue));
+  // Nothing of the picture leaks past the panel on either side.
+  EXPECT_TRUE(AllOf(form.Frame(), {0, 20, 10, 70}, kGrey));
+  EXPECT_TRUE(AllOf(form.Frame(), {110, 20, 300, 70}, kGrey));
+}
+
+TEST(FormsPaint, LaterChildrenLieAboveEarlierOnesAndHiddenOnesAreNotDrawn) {
+  Headless h;
+  plat::Form form(h.app);
+  form.SetClientSize(100, 100);
+  plat::Panel below(&form), above(&form);
+  below.SetBounds(0, 0, 60, 60);
+  below.BackColor = kRed;
+  above.SetBounds(40, 40, 60, 60);
+  above.BackColor = kBlue;
+  h.app.PresentAll();
+  EXPECT_EQ(form.Frame().Pixel(50, 50), kBlue);
+  EXPECT_EQ(form.Frame().Pixel(30, 30), kRed);
+
+  above.Hide();
+  h.app.PresentAll();
+  EXPECT_EQ(form.Frame().Pixel(50, 50), kRed);
+  EXPECT_EQ(form.Frame().Pixel(80, 80), form.BackColor);
+}
+
+TEST(FormsPaint, TransparentImageLetsItsBottomLeftColourThrough) {
+  Headless h;
+  plat::Form form(h.app);
+  form.SetClientSize(40, 40);
+  plat::Panel back(&form);
+  back.SetBounds(0, 0, 40, 40);
+  back.BackColor = kRed;
+  plat::Image image(&form);
+  image.SetBounds(0, 0, 40, 40);
+  Bitmap picture(40, 40, kGreen);  // bottom-left green: the clear colour
+  picture.FillRect({10, 10, 20, 20}, kBlue);
+  image.SetPicture(picture);
+  image.Transparent = true;
+  h.app.PresentAll();
+  EXPECT_EQ(form.Frame().Pixel(0, 0), kRed);
+  EXPECT_EQ(form.Frame().Pixel(15, 15), kBlue);
+
+  image.Transparent = false;
+  image.Invalidate();
+  h.app.PresentAll();
+  EXPECT_EQ(form.Frame().Pixel(0, 0), kGreen);
+}
+
+TEST(FormsPaint, StretchedImageFillsTheControl) {
+  Headless h;
+  plat::Form form(h.app);
+  form.SetClientSize(100, 100);
+  plat::Image image(&form);
+  image.SetBounds(10, 10, 80, 40);
+  image.SetPicture(Halves(4, 2, kRed, kBlue));
+  image.Stretch = true;
+  h.app.PresentAll();
+  EXPECT_TRUE(AllOf(form.Frame(), {10, 10, 50, 50}, kRed));
+  EXPECT_TRUE(AllOf(form.Frame(), {50, 10, 90, 50}, kBlue));
+  EXPECT_EQ(form.Frame().Pixel(90, 30), form.BackColor);
+}
+
+TEST(FormsPaint, OnlyTheInvalidatedRectangleIsRepainted) {
+  Headless h;
+  plat::Form form(h.app);
+  form.SetClientSize(100, 100);
+  plat::Panel panel(&form);
+  panel.SetBounds(10, 10, 80, 80);
+  plat::Image image(&panel);
+  image.SetBounds(0, 0, 80, 80);
+  image.SetPicture(Bitmap(80, 80, kRed));
+  h.app.PresentAll();
+  EXPECT_FALSE(form.HasInvalid());
+
+  // Drawn straight into the picture, as the game does; only part of it is
+  // announced.
+  image.Picture().FillRect({0, 0, 80, 80}, kBlue);
+  h.app.PresentAll();
+  EXPECT_TRUE(AllOf(form.Frame(), {10, 10, 90, 90}, kRed)) << "nothing was invalidated";
+
+  image.InvalidateRect({5, 5, 15, 25});
+  h.app.PresentAll();
+  EXPECT_TRUE(AllOf(form.Frame(), {15, 15, 25, 35}, kBlue));
+  EXPECT_TRUE(AllOf(form.Frame(), {10, 10, 90, 15}, kRed));
+  EXPECT_TRUE(AllOf(form.Frame(), {25, 15, 90, 90}, kRed));
+}
+
+TEST(FormsPaint, MovingAControlRepaintsWhereItWasAndWhereItIs) {
+  Headless h;
+  plat::Form form(h.app);
+  form.SetClientSize(100, 100);
+  form.BackColor = kGrey;
+  plat::Panel panel(&form);
+  panel.SetBounds(0, 0, 20, 20);
+  panel.BackColor = kRed;
+  h.app.PresentAll();
+  panel.SetBounds(50, 50, 20, 20);
+  h.app.PresentAll();
+  EXPECT_EQ(form.Frame().Pixel(5, 5), kGrey);
+  EXPECT_EQ(form.Frame().Pixel(55, 55), kRed);
+}
+
+TEST(FormsPaint, LabelDrawsItsCaptionInkOnlyWhenTransparent) {
+  Headless h;
+  plat::Form form(h.app);
+  form.SetClientSize(200, 40);
+  form.BackColor = kGrey;
+  plat::Label label(&form);
+  label.SetBounds(0, 0, 200, 40);
+  label.Font = plat::FontSpec{20, true, kBlue};
+  label.SetCaption("ぺるもら");
+  h.app.PresentAll();
+  int ink = 0, grey = 0;
+  for (int y = 0; y < 40; ++y) {
+    for (int x = 0; x < 200; ++x) {
+      const Color c = form.Frame().Pixel(x, y);
+      ink += c == kBlue;
+      grey += c == kGrey;
+    }
+  }
+  EXPECT_GT(ink, 20);
+  EXPECT_EQ(ink + grey, 200 * 40);
+
+  label.Transparent = false;
+  label.BackColor = kWhite;
+  label.Invalidate();
+  h.app.PresentAll();
+  EXPECT_EQ(form.Frame().Pixel(199, 39), kWhite);
+}
+
+TEST(FormsPaint, CentredLabelPutsTheTextInTheMiddle) {
+  Headless h;
+  plat::Form form(h.app);
+  form.SetClientSize(200, 20);
+  plat::Label label(&form);
+  label.SetBounds(0, 0, 200, 20);
+  label.Font = plat::FontSpec{12, false, kBlack};
+  label.Align = plat::TextAlign::Centre;
+  label.SetCaption("ab");
+  h.app.PresentAll();
+  int left = 200, right = -1;
+  for (int y = 0; y < 20; ++y) {
+    for (int x = 0; x < 200; ++x) {
+      if (form.Frame().Pixel(x, y) == kBlack) {
+        left = std::min(left, x);
+        right = std::max(right, x);
+      }
+    }
+  }
+  ASSERT_LE(left, right);
+  EXPECT_NEAR((left + right) / 2, 100, 6);
+}
+
+}  // namespace
