@@ -249,9 +249,9 @@ void TFormMain::TitleQuit() {
 
 void TFormMain::SelectNext() {
   MemberData->StopAll();
+  // When every remaining file fails to load, this returns through FormShow,
+  // which warns and closes the window.
   MemberData->NextMemberFile();
-  // Every remaining file may have failed to load: nothing is left to show.
-  if (MemberData->MemberFiles.empty()) WarnNoMemberFileAndClose();
 }
 
 void TFormMain::SelectDecide() {

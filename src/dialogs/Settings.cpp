@@ -16,7 +16,7 @@ std::string SubkeyPath() {
 }
 
 // A whole text as a 32-bit integer: an optional sign, then decimal digits,
-// or hexadecimal ones after "0x" or "$". Anything else is no number.
+// or hexadecimal ones after "0x". Anything else is no number.
 std::optional<int32_t> ParseInteger(std::string_view text) {
   bool negative = false;
   if (!text.empty() && (text.front() == '-' || text.front() == '+')) {
@@ -27,9 +27,6 @@ std::optional<int32_t> ParseInteger(std::string_view text) {
   if (text.size() > 2 && text[0] == '0' && (text[1] == 'x' || text[1] == 'X')) {
     base = 16;
     text.remove_prefix(2);
-  } else if (text.size() > 1 && text[0] == '$') {
-    base = 16;
-    text.remove_prefix(1);
   }
   if (text.empty() || text.front() == '-' || text.front() == '+') return std::nullopt;
   int64_t magnitude = 0;

@@ -1,0 +1,266 @@
+// The three screen states and what the beat buttons, the keys and the mouse
+// do in each; the title entry and its warning.
+#include <gtest/gtest.h>
+
+#include "AppRig.h"
+#include "data/Globals.h"
+#include "dialogs/Settings.h"
+
+namespace {
+
+using apprig::Rig;
+using Kind = plat::InputEvent::Kind;
+
+constexpr int kLX = Rig::kLeftButtonX, kRX = Rig::kRightButtonX, kBY = Rig::kButtonY;
+
+bool Closed(Rig& rig) {
+  return !rig.form->Showing() && rig.app.Loop().QuitRequested();
+}
+
+void Click(Rig& rig, int x, int y) {
+  rig.Mouse(Kind::MouseDown, x, y);
+  rig.Mouse(Kind::MouseUp, x, y);
+}
+
+// Plays into the beat phase of level 1, where presses are judged.
+void RunToBeatPhase(Rig& rig) {
+  ASSERT_TRUE(rig.RunUntil([&] { return rig.form->MemberData->SeqStep == 9; }, 60000));
+}
+
+TEST(TitleEntry, OpensOnTheTitleWithTheDemonstrationRunning) {
+  Rig rig{2};
+  TFormMain& form = rig.CreateAndShow();
+  EXPECT_EQ(form.ScreenState, kStateTitle);
+  EXPECT_EQ(form.Score(), 0);
+  EXPECT_EQ(form.MemberData->MemberFiles.size(), 2u);
+  EXPECT_TRUE(form.GameTurnTimer.Enabled());
+  EXPECT_EQ(ProgramFolder, rig.folder.string() + "/");
+  // The left member greets a second or so later.
+  rig.RunFor(2500);
+  EXPECT_FALSE(rig.sound.Calls().empty());
+}
+
+TEST(TitleEntry, NoMemberFileWarnsOnceThenClosesAndStoresTheSetting) {
+  Rig rig{0};
+  rig.AnswerBoxes();
+  rig.CreateAndShow();
+  EXPECT_EQ(rig.boxCaptions, std::vector<std::string>{kWarningCaption});
+  EXPECT_TRUE(Closed(rig));
+  EXPECT_EQ(rig.registry->ReadString("Software\\Lanternix\\PelmoraGame", "IsFukidashi"), "0");
+}
+
+TEST(TitleEntry, FilesThatAllFailLeaveTheListAndTheWarningFollows) {
+  Rig rig{0};
+  apprig::WriteBrokenMemberFile(rig.folder / "A.PMD");
+  apprig::WriteBrokenMemberFile(rig.folder / "B.PMD");
+  rig.AnswerBoxes();
+  rig.CreateAndShow();
+  EXPECT_TRUE(rig.form->MemberData->MemberFiles.empty());
+  EXPECT_EQ(rig.boxCaptions.size(), 1u);
+  EXPECT_TRUE(Closed(rig));
+}
+
+TEST(TitleEntry, OneGoodFileAmongBadOnesStartsTheDemonstration) {
+  Rig rig{0};
+  apprig::WriteBrokenMemberFile(rig.folder / "A.PMD");
+  fixtures::WriteFile(rig.folder / "B.PMD", fixtures::MemberFileBytes(fixtures::ValidPair()));
+  apprig::WriteBrokenMemberFile(rig.folder / "C.PMD");
+  rig.AnswerBoxes();
+  TFormMain& form = rig.CreateAndShow();
+  EXPECT_TRUE(rig.boxCaptions.empty());
+  EXPECT_TRUE(form.Showing());
+  EXPECT_EQ(form.ScreenState, kStateTitle);
+  EXPECT_TRUE(form.GameTurnTimer.Enabled());
+}
+
+TEST(TitleButtons, LeftWithTwoFilesOpensTheSelection) {
+  Rig rig{2};
+  TFormMain& form = rig.CreateAndShow();
+  rig.RunFor(1500);
+  Click(rig, kLX, kBY);
+  EXPECT_EQ(form.ScreenState, kStateSelection);
+  EXPECT_TRUE(form.Pnl_Right_Animation.Visible());
+  EXPECT_EQ(form.Pnl_Right_Animation.Left(), 320);
+  EXPECT_EQ(form.MemberData->MemberFileIndex, 0);  // the pair of the demonstration
+  EXPECT_TRUE(form.GameTurnTimer.Enabled());
+  EXPECT_EQ(form.GameTurnTimer.Interval(), 1000);
+}
+
+TEST(TitleButtons, LeftWithOneFileGoesStraightToPlay) {
+  Rig rig{1};
+  TFormMain& form = rig.CreateAndShow();
+  Click(rig, kLX, kBY);
+  EXPECT_EQ(form.ScreenState, kStatePlay);
+  EXPECT_EQ(form.MemberData->Level, 1);
+  // The game sequencer runs: first the level message.
+  EXPECT_EQ(form.GameTurnTimer.Interval(), 60);
+  rig.RunFor(100);
+  EXPECT_TRUE(form.Pnl_LevelMsg.Visible());
+}
+
+TEST(TitleButtons, RightEndsTheProgram) {
+  Rig rig{2};
+  rig.CreateAndShow();
+  Click(rig, kRX, kBY);
+  EXPECT_TRUE(Closed(rig));
+}
+
+TEST(TitleKeys, CharactersActAsTheButtons) {
+  struct Case {
+    uint32_t Char;
+    bool Closes;
+  };
+  const Case cases[] = {{'\r', true}, {'x', true},  {'X', true},
+                        {' ', false}, {'z', false}, {'Z', false}};
+  for (const Case& c : cases) {
+    Rig rig{2, false, fixtures::TempFolder("keys")};
+    TFormMain& form = rig.CreateAndShow();
+    rig.KeyPress(c.Char);
+    if (c.Closes) {
+      EXPECT_TRUE(Closed(rig)) << c.Char;
+    } else {
+      EXPECT_EQ(form.ScreenState, kStateSelection) << c.Char;
+    }
+  }
+}
+
+TEST(TitleKeys, KeyDownAndOtherCharactersDoNothingOutsidePlay) {
+  Rig rig{2};
+  TFormMain& form = rig.CreateAndShow();
+  for (int key : {plat::vk::Return, plat::vk::Space, int('X'), int('Z')}) rig.KeyDown(key);
+  rig.KeyPress('a');
+  rig.KeyPress('1');
+  EXPECT_EQ(form.ScreenState, kStateTitle);
+  EXPECT_TRUE(form.Showing());
+}
+
+TEST(ButtonFaces, MouseDownShowsThePressedFaceAndOnlyACompletedClickActs) {
+  Rig rig{2};
+  TFormMain& form = rig.CreateAndShow();
+  rig.Mouse(Kind::MouseDown, kLX, kBY);
+  EXPECT_EQ(form.Img_Left_Button.Left(), -100);
+  EXPECT_EQ(form.ScreenState, kStateTitle);
+  // Released away from the button: the face comes back, nothing happens.
+  rig.Mouse(Kind::MouseMove, 100, 100);
+  rig.Mouse(Kind::MouseUp, 100, 100);
+  EXPECT_EQ(form.Img_Left_Button.Left(), 0);
+  EXPECT_EQ(form.ScreenState, kStateTitle);
+
+  // Any mouse button moves the face; only the left one clicks.
+  rig.Mouse(Kind::MouseDown, kRX, kBY, plat::MouseButton::Right);
+  EXPECT_EQ(form.Img_Right_Button.Left(), -100);
+  rig.Mouse(Kind::MouseUp, kRX, kBY, plat::MouseButton::Right);
+  EXPECT_EQ(form.Img_Right_Button.Left(), 0);
+  EXPECT_TRUE(form.Showing());
+}
+
+TEST(Selection, LeftStepsToTheNextPairAndRightStartsTheGame) {
+  Rig rig{3};
+  TFormMain& form = rig.CreateAndShow();
+  Click(rig, kLX, kBY);
+  ASSERT_EQ(form.ScreenState, kStateSelection);
+  Click(rig, kLX, kBY);
+  EXPECT_EQ(form.ScreenState, kStateSelection);
+  EXPECT_EQ(form.MemberData->MemberFileIndex, 1);
+  rig.KeyPress(' ');
+  EXPECT_EQ(form.MemberData->MemberFileIndex, 2);
+  rig.KeyPress('z');
+  EXPECT_EQ(form.MemberData->MemberFileIndex, 0);
+
+  rig.KeyPress('x');
+  EXPECT_EQ(form.ScreenState, kStatePlay);
+  EXPECT_EQ(form.MemberData->MemberFileIndex, 0);
+  EXPECT_EQ(form.Score(), 0);
+  EXPECT_EQ(form.GameTurnTimer.Interval(), 60);
+}
+
+TEST(Selection, WhenEveryRemainingFileFailsTheWarningEndsTheProgram) {
+  Rig rig{2};
+  TFormMain& form = rig.CreateAndShow();
+  rig.KeyPress(' ');
+  ASSERT_EQ(form.ScreenState, kStateSelection);
+  apprig::WriteBrokenMemberFile(rig.folder / "A.PMD");
+  apprig::WriteBrokenMemberFile(rig.folder / "B.PMD");
+  rig.AnswerBoxes();
+  rig.KeyPress(' ');
+  EXPECT_TRUE(form.MemberData->MemberFiles.empty());
+  EXPECT_EQ(rig.boxCaptions, std::vector<std::string>{kWarningCaption});
+  EXPECT_TRUE(Closed(rig));
+}
+
+TEST(Play, APressGoesToTheGameOnTheWayDownWithAnyMouseButton) {
+  Rig rig{1};
+  TFormMain& form = rig.CreateAndShow();
+  rig.KeyPress(' ');
+  ASSERT_EQ(form.ScreenState, kStatePlay);
+  RunToBeatPhase(rig);
+  // The first bar of a level is a member's: any press there is a miss.
+  rig.Mouse(Kind::MouseDown, kRX, kBY, plat::MouseButton::Right);
+  EXPECT_EQ(form.Img_Right_Button.Left(), -100);
+  EXPECT_EQ(form.MemberData->SeqStep, 100);
+  EXPECT_EQ(form.MemberData->EndAction, 10);
+  rig.Mouse(Kind::MouseUp, kRX, kBY, plat::MouseButton::Right);
+  EXPECT_EQ(form.Img_Right_Button.Left(), 0);
+  EXPECT_EQ(form.ScreenState, kStatePlay);
+}
+
+TEST(Play, KeysPressOnTheWayDownAndTheirCharactersDoNothing) {
+  const int keys[] = {plat::vk::Return, int('X'), plat::vk::Space, int('Z')};
+  for (int key : keys) {
+    Rig rig{1, false, fixtures::TempFolder("playkeys")};
+    TFormMain& form = rig.CreateAndShow();
+    rig.KeyPress(' ');
+    RunToBeatPhase(rig);
+    // Characters never act in play, not even Enter or x, which end the
+    // program on the title screen.
+    for (uint32_t ch : {uint32_t('\r'), uint32_t('x'), uint32_t(' '), uint32_t('z')}) {
+      rig.KeyPress(ch);
+    }
+    EXPECT_EQ(form.MemberData->SeqStep, 9) << key;
+    EXPECT_TRUE(form.Showing());
+    rig.KeyDown(key);
+    EXPECT_EQ(form.MemberData->SeqStep, 100) << key;
+    // Keys move no button face.
+    EXPECT_EQ(form.Img_Left_Button.Left(), 0);
+    EXPECT_EQ(form.Img_Right_Button.Left(), 0);
+  }
+}
+
+TEST(Play, HeldKeyRepeatsReachTheGame) {
+  Rig rig{1};
+  TFormMain& form = rig.CreateAndShow();
+  rig.KeyPress(' ');
+  RunToBeatPhase(rig);
+  rig.KeyDown('Z', /*repeat=*/true);
+  EXPECT_EQ(form.MemberData->SeqStep, 100);
+}
+
+TEST(Play, ClicksInPlayDoNothing) {
+  Rig rig{1};
+  TFormMain& form = rig.CreateAndShow();
+  rig.KeyPress(' ');
+  ASSERT_EQ(form.ScreenState, kStatePlay);
+  // Before the beat phase a press is ignored by the game, and its click is
+  // ignored by the window.
+  Click(rig, kRX, kBY);
+  Click(rig, kLX, kBY);
+  EXPECT_EQ(form.ScreenState, kStatePlay);
+  EXPECT_TRUE(form.Showing());
+  EXPECT_NE(form.MemberData->SeqStep, 100);
+}
+
+TEST(Closing, ClosingStopsEverythingAndStoresTheSetting) {
+  Rig rig{2};
+  TFormMain& form = rig.CreateAndShow();
+  rig.RunFor(1500);
+  ShowBalloons = true;
+  form.Close();
+  EXPECT_TRUE(Closed(rig));
+  EXPECT_FALSE(form.GameTurnTimer.Enabled());
+  EXPECT_EQ(rig.registry->ReadString("Software\\Lanternix\\PelmoraGame", "IsFukidashi"), "1");
+  const size_t calls = rig.sound.Calls().size();
+  ASSERT_GT(calls, 0u);
+  EXPECT_TRUE(rig.sound.Calls().back().IsStop);
+}
+
+}  // namespace
