@@ -197,7 +197,10 @@ bool Registry::Save() const {
   }
   // Write beside the store and rename over it, so a crash or a full disk
   // leaves either the old store or the new one, never half of one.
-  std::string tmp = (dir / ("." + file_.filename().string() + ".XXXXXX")).string();
+  std::string tmpName = ".";
+  tmpName += file_.filename().string();
+  tmpName += ".XXXXXX";
+  std::string tmp = (dir / tmpName).string();
   const int fd = mkstemp(tmp.data());
   if (fd < 0) return false;
   bool ok = WriteAll(fd, text) && fsync(fd) == 0;
