@@ -19,14 +19,21 @@ struct TimerSlotsTest : ::testing::Test {
   void SetUp() override { InitTimerSlots(loop); }
   void TearDown() override { DoneTimerSlots(); }
 
-  int NowMs() const { return static_cast<int>(clock.Now() / kMs); }
+  int base = 0;  // ms; a case of a table starts its times here
+  int NowMs() const { return static_cast<int>(clock.Now() / kMs) - base; }
+  // Starts the next case of a table: fresh slots, times counted from now.
+  void NextCase() {
+    InitTimerSlots(loop);
+    log.clear();
+    base = static_cast<int>(clock.Now() / kMs);
+  }
   // A callback that logs the slot's name and the time it ran.
   std::function<void()> Logger(std::string name) {
     return [this, name] { log.push_back(name + "@" + std::to_string(NowMs())); };
   }
   // Runs fn at virtual time `ms` (from outside the slots, like a window event).
-  void At(int ms, std::function<void()> fn) { loop.AddDeadline(ms * kMs, std::move(fn)); }
-  void RunTo(int ms) { loop.RunUntilTime(ms * kMs); }
+  void At(int ms, std::function<void()> fn) { loop.AddDeadline((base + ms) * kMs, std::move(fn)); }
+  void RunTo(int ms) { loop.RunUntilTime((base + ms) * kMs); }
 };
 
 TEST_F(TimerSlotsTest, InitialStateIsIdleWithTenMilliseconds) {
@@ -53,31 +60,33 @@ TEST_F(TimerSlotsTest, StartWithoutCallbackLeavesTheSlotIdle) {
   EXPECT_EQ(loop.NextDeadline(), -1);
 }
 
-TEST_F(TimerSlotsTest, SetIntervalOnPendingSlotDiscardsTheTimeWaited) {
-  SetSlotCallback(0, Logger("s0"));
-  SetSlotInterval(0, 100);
-  StartSlot(0);
-  At(60, [] { SetSlotInterval(0, 100); });
-  RunTo(500);
-  EXPECT_EQ(log, (std::vector<std::string>{"s0@160"}));
-}
-
-TEST_F(TimerSlotsTest, SetCallbackOnPendingSlotRestartsWithTheNewCallback) {
-  SetSlotCallback(1, Logger("old"));
-  SetSlotInterval(1, 50);
-  StartSlot(1);
-  At(30, [this] { SetSlotCallback(1, Logger("new")); });
-  RunTo(500);
-  EXPECT_EQ(log, (std::vector<std::string>{"new@80"}));
-}
-
-TEST_F(TimerSlotsTest, StartOnPendingSlotRestartsIt) {
-  SetSlotCallback(3, Logger("s3"));
-  SetSlotInterval(3, 40);
-  StartSlot(3);
-  At(30, [] { StartSlot(3); });
-  RunTo(500);
-  EXPECT_EQ(log, (std::vector<std::string>{"s3@70"}));
+TEST_F(TimerSlotsTest, TouchingAPendingSlotDiscardsTheTimeWaited) {
+  // Slot 0 is started at 0 with 100 ms; at 60 ms one of these restarts it.
+  struct Case {
+    const char* name;
+    std::function<void(TimerSlotsTest&)> touch;
+    std::vector<std::string> expected;
+  };
+  const Case cases[] = {
+      {"same interval", [](TimerSlotsTest&) { SetSlotInterval(0, 100); }, {"old@160"}},
+      {"new interval", [](TimerSlotsTest&) { SetSlotInterval(0, 30); }, {"old@90"}},
+      {"new callback", [](TimerSlotsTest& t) { SetSlotCallback(0, t.Logger("new")); }, {"new@160"}},
+      {"start again", [](TimerSlotsTest&) { StartSlot(0); }, {"old@160"}},
+  };
+  for (const Case& c : cases) {
+    SCOPED_TRACE(c.name);
+    NextCase();
+    SetSlotCallback(0, Logger("old"));
+    SetSlotInterval(0, 100);
+    StartSlot(0);
+    auto touch = c.touch;
+    At(60, [this, touch] {
+      touch(*this);
+      EXPECT_TRUE(IsSlotActive(0));
+    });
+    RunTo(500);
+    EXPECT_EQ(log, c.expected);
+  }
 }
 
 TEST_F(TimerSlotsTest, IdleSlotOnlyStoresIntervalAndCallback) {
@@ -137,21 +146,19 @@ TEST_F(TimerSlotsTest, SlotStoppedOrRestartedByAnExpiryDueAtTheSameMoment) {
   };
   for (const Case& c : cases) {
     SCOPED_TRACE(c.name);
-    InitTimerSlots(loop);
-    log.clear();
-    const int start = NowMs();
+    NextCase();
     SetSlotInterval(1, 50);
     SetSlotInterval(0, 50);
     auto act = c.act;
-    SetSlotCallback(1, [&, act] {
-      log.push_back("s1@" + std::to_string(NowMs() - start));
+    SetSlotCallback(1, [this, act] {
+      log.push_back("s1@" + std::to_string(NowMs()));
       SetSlotInterval(0, 20);
       act();
     });
-    SetSlotCallback(0, [&] { log.push_back("s0@" + std::to_string(NowMs() - start)); });
+    SetSlotCallback(0, Logger("s0"));
     StartSlot(1);  // both due at the same moment, slot 1 first
     StartSlot(0);
-    RunTo(start + 500);
+    RunTo(500);
     EXPECT_EQ(log, c.expected);
   }
 }
@@ -191,18 +198,19 @@ TEST_F(TimerSlotsTest, ZeroOrNegativeDelayExpiresOnceTheThreadIsFree) {
   // stall the action for good.
   for (int32_t ms : {0, -40}) {
     SCOPED_TRACE(ms);
-    log.clear();
+    NextCase();
     bool inside = false;
     SetSlotInterval(1, ms);
-    SetSlotCallback(1, [&] { log.push_back(inside ? "nested" : "after"); });
-    At(NowMs() + 5, [&] {
+    SetSlotCallback(1,
+                    [&] { log.push_back(inside ? "nested" : "after@" + std::to_string(NowMs())); });
+    At(5, [&] {
       inside = true;
       StartSlot(1);
       EXPECT_TRUE(log.empty());
       inside = false;
     });
-    RunTo(NowMs() + 100);
-    EXPECT_EQ(log, (std::vector<std::string>{"after"}));
+    RunTo(100);
+    EXPECT_EQ(log, (std::vector<std::string>{"after@5"}));
   }
 }
 
