@@ -95,7 +95,7 @@ void DrawLinesSprite(Canvas& canvas, const plat::Rect& sprite,
                      const std::vector<std::string>& lines, Weight weight, int margin) {
   canvas.Fill(sprite, plt::kWhite);
   const int band = sprite.Height() / int(lines.size());
-  const int height = FitFontHeight(lines, sprite.Width() - 2 * margin, band - margin, weight);
+  const int height = FitFontHeight(lines, sprite.Width() - 2 * margin, band - 2 * margin, weight);
   for (size_t i = 0; i < lines.size(); ++i) {
     const plat::Rect box{sprite.Left, sprite.Top + band * int(i), sprite.Right,
                          sprite.Top + band * int(i + 1)};

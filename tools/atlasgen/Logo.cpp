@@ -1,5 +1,6 @@
 #include <algorithm>
 #include <array>
+#include <stdexcept>
 #include <string>
 #include <vector>
 
@@ -48,7 +49,7 @@ std::vector<Letter> LayOutLetters(int width, int height) {
     }
     return laid;
   }
-  return {};
+  throw std::runtime_error("the title logo does not fit its area");
 }
 
 Ink MaskOf(const std::vector<Letter>& letters, int width, int height) {
@@ -86,8 +87,14 @@ void DrawNote(Canvas& canvas, int x, int y) {
       if (dx * dx + dy * dy <= 1.0f) set(px, py);
     }
   }
-  for (int py = 0; py < 15; ++py) set(5, py), set(6, py);
-  for (int i = 0; i < 6; ++i) set(7 + i / 2, i + 1), set(8 + i / 2, i + 1);
+  for (int py = 0; py < 15; ++py) {  // the stem
+    set(5, py);
+    set(6, py);
+  }
+  for (int i = 0; i < 6; ++i) {  // the flag, falling away from the stem
+    set(7 + i / 2, i + 1);
+    set(8 + i / 2, i + 1);
+  }
   Stamp(canvas, Dilate(note, 1), x - 1, y - 1, plt::kLogoRim);
   Stamp(canvas, note, x, y, plt::kGold);
   canvas.Set(x + 2, y + 14, plt::kGoldLight);
