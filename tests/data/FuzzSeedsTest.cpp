@@ -1,0 +1,163 @@
+// The member-file fuzzer's seeds: small files that reach each path of the
+// loader. Run with PELMORA_WRITE_SEEDS=1 to write them again after a change
+// of the fixtures; the test then checks each committed seed still does what
+// its name says.
+#include <gtest/gtest.h>
+
+#include <cstdlib>
+#include <fstream>
+#include <iterator>
+
+#include "LoaderHarness.h"
+#include "data/ByteOrder.h"
+#include "data/MemberFile.h"
+#include "support/Fixtures.h"
+
+namespace {
+
+namespace fs = std::filesystem;
+using Bytes = std::vector<uint8_t>;
+
+const fs::path kSeeds = fs::path(PELMORA_TEST_DATA_DIR) / "../fuzz/corpus/fuzz_memberfile";
+
+// A whole pair in a few kilobytes: tiny 8-bit strips, packed flat backdrops
+// and short packed sounds.
+fixtures::MemberFileSpec SmallPair() {
+  fixtures::MemberFileSpec spec;
+  spec.PackPictures = true;
+  spec.SharedSounds = {fixtures::FlatWave(40, 120), fixtures::FlatWave(20, 160),
+                       fixtures::FlatWave(20, 96), fixtures::FlatWave(60, 140)};
+  for (int m = 0; m < 2; ++m) {
+    auto& ms = spec.Members[m];
+    ms.Layers[0] = {8, 8, 4, 4, fixtures::Bmp8(12, 4, {plat::kBlack, plat::kWhite}, 1)};
+    ms.Backdrop = fixtures::Bmp8(304, 304, {plat::Rgb(10, 20, 30)}, 0);
+    for (int a = 0; a < 18; ++a) {
+      auto& as = ms.Actions[a];
+      as.Sound = fixtures::Wave({uint8_t(a), 128, uint8_t(255 - a), 128, 7, 7, 7, 7});
+      as.PackSound = a % 2 == 0;
+      as.CaptionUtf8 = a == 0 ? "あ" : "";
+      as.Keyframes = {{0, {1, 0, 0, 0}}, {20, {2, -1, 0, 0}}};
+    }
+  }
+  return spec;
+}
+
+Bytes ValidSmall() {
+  return fixtures::MemberFileBytes(SmallPair());
+}
+
+Bytes With44k() {
+  auto spec = SmallPair();
+  spec.SharedSounds[0] = fixtures::Wave({0, 1, 255, 254, 9}, 44100);
+  spec.Members[1].Actions[3].Sound = fixtures::Wave({0, 1, 255, 254, 9}, 44100);
+  return fixtures::MemberFileBytes(spec);
+}
+
+Bytes Version3() {
+  auto spec = SmallPair();
+  spec.Version = 3;
+  return fixtures::MemberFileBytes(spec);
+}
+
+Bytes KeyframeOrder() {
+  auto spec = SmallPair();
+  spec.Members[0].Actions[5].Keyframes[1].first = 0;
+  return fixtures::MemberFileBytes(spec);
+}
+
+Bytes BadMagic() {
+  Bytes b = ValidSmall();
+  b[3] = 'm';
+  return b;
+}
+
+// Member 1's intro sound and a shared sound as broken packed streams: one
+// claims more than it writes and has no end byte, one would overrun.
+Bytes BrokenStreams() {
+  Bytes file = ValidSmall();
+  const uint32_t at = uint32_t(file.size());
+  const Bytes noEnd = {0x40, 0, 0, 0, 0x02, 0x41, 0x42};
+  const Bytes overrun = {0x03, 0, 0, 0, 0x90, 0x41, 0x7F, 1, 2};
+  file.insert(file.end(), noEnd.begin(), noEnd.end());
+  file.insert(file.end(), overrun.begin(), overrun.end());
+  TMemberFileHeader h = ParseMemberFileHeader(file);
+  h.MemberHeaders[1].ActionEntries[0].SoundEntry = {at, int32_t(0x80000000u | noEnd.size())};
+  h.SharedSoundEntries[2] = {at + uint32_t(noEnd.size()), int32_t(0x80000000u | overrun.size())};
+  const auto header = SerializeMemberFileHeader(h);
+  std::copy(header.begin(), header.end(), file.begin());
+  return file;
+}
+
+Bytes Truncated() {
+  Bytes b = ValidSmall();
+  b.resize(1500);
+  return b;
+}
+
+struct Seed {
+  const char* name;
+  Bytes (*make)();
+  bool lightFails;
+  bool fullFails;
+  std::vector<std::string> messages;  // of both loads
+};
+
+const Seed kSeedTable[] = {
+    {"valid_small.PMD", ValidSmall, false, false, {}},
+    {"valid_44k.PMD", With44k, false, false, {}},
+    {"broken_streams.PMD", BrokenStreams, false, false, {}},
+    {"bad_magic.PMD", BadMagic, true, true, {}},
+    {"version3.PMD", Version3, true, true, {kMsgWrongVersion}},
+    {"keyframe_order.PMD", KeyframeOrder, false, true, {kMsgKeyframeOrder}},
+    // Keyframes lie past the cut and read as zeros: equal times, in both loads.
+    {"truncated.PMD", Truncated, true, true, {kMsgKeyframeOrder, kMsgKeyframeOrder}},
+};
+
+class FuzzSeeds : public testing::TestWithParam<Seed> {};
+
+TEST_P(FuzzSeeds, LoadAsTheirNameSays) {
+  const Seed& s = GetParam();
+  if (std::getenv("PELMORA_WRITE_SEEDS")) fixtures::WriteFile(kSeeds / s.name, s.make());
+  std::ifstream in(kSeeds / s.name, std::ios::binary);
+  ASSERT_TRUE(in) << (kSeeds / s.name);
+  const Bytes bytes{std::istreambuf_iterator<char>(in), std::istreambuf_iterator<char>()};
+  EXPECT_EQ(bytes, s.make()) << "seed out of date: rerun with PELMORA_WRITE_SEEDS=1";
+
+  LoaderHarness t("seed", true, false);
+  t.Write("S.PMD", bytes);
+  TMemberData& d = t.Open();
+  EXPECT_EQ(d.LightLoad(t.Path("S.PMD")), s.lightFails);
+  EXPECT_EQ(d.FullLoad(t.Path("S.PMD")), s.fullFails);
+  EXPECT_EQ(t.host.Messages, s.messages);
+}
+
+INSTANTIATE_TEST_SUITE_P(Corpus, FuzzSeeds, testing::ValuesIn(kSeedTable), [](const auto& info) {
+  std::string n = info.param.name;
+  return n.substr(0, n.find('.'));
+});
+
+TEST(FuzzSeeds, BrokenStreamsStopAtTheirLimits) {
+  LoaderHarness t("seedstreams");
+  t.Write("S.PMD", BrokenStreams());
+  TMemberData& d = t.Open();
+  ASSERT_FALSE(d.LightLoad(t.Path("S.PMD")));
+  ASSERT_FALSE(d.FullLoad(t.Path("S.PMD")));
+  Bytes noEnd(0x40, 0);
+  noEnd[0] = 0x41;
+  noEnd[1] = 0x42;
+  EXPECT_EQ(d.Members[1].Actions[0].Sound.Data, noEnd);
+  EXPECT_EQ(d.SharedSounds[2].Data, Bytes(3, 0x41));
+}
+
+TEST(FuzzSeeds, ShortSoundsAreHalvedOnAnOutputWithout44k) {
+  LoaderHarness t("seed44k", false, false);
+  t.Write("S.PMD", With44k());
+  TMemberData& d = t.Open();
+  ASSERT_FALSE(d.LightLoad(t.Path("S.PMD")));
+  ASSERT_FALSE(d.FullLoad(t.Path("S.PMD")));
+  const Bytes expected = {1, 254};
+  EXPECT_EQ(Bytes(d.SharedSounds[0].Data.begin() + 44, d.SharedSounds[0].Data.end()), expected);
+  EXPECT_EQ(le::U32(d.Members[1].Actions[3].Sound.Data, 24), 22050u);
+}
+
+}  // namespace
