@@ -12,33 +12,9 @@
 
 namespace fixtures {
 
-namespace {
-
-void PutTag(std::vector<uint8_t>& b, size_t at, const char (&tag)[5]) {
-  for (size_t i = 0; i < 4; ++i) b[at + i] = uint8_t(tag[i]);
-}
-
-}  // namespace
-
 std::vector<uint8_t> Wave(const std::vector<uint8_t>& samples, uint32_t rate, uint16_t channels,
                           uint16_t bitsPerSample) {
-  std::vector<uint8_t> w(44);
-  const uint16_t align = uint16_t(channels * bitsPerSample / 8);
-  PutTag(w, 0, "RIFF");
-  le::PutU32(w, 4, uint32_t(36 + samples.size()));
-  PutTag(w, 8, "WAVE");
-  PutTag(w, 12, "fmt ");
-  le::PutU32(w, 16, 16);
-  le::PutU16(w, 20, 1);  // PCM
-  le::PutU16(w, 22, channels);
-  le::PutU32(w, 24, rate);
-  le::PutU32(w, 28, rate * align);
-  le::PutU16(w, 32, align);
-  le::PutU16(w, 34, bitsPerSample);
-  PutTag(w, 36, "data");
-  le::PutU32(w, 40, uint32_t(samples.size()));
-  w.insert(w.end(), samples.begin(), samples.end());
-  return w;
+  return MakeWaveImage(samples, rate, channels, bitsPerSample);
 }
 
 std::vector<uint8_t> FlatWave(uint32_t count, uint8_t value, uint32_t rate) {
