@@ -19,11 +19,18 @@ class TFrm_YourName;
 
 inline constexpr const char* kBestScoreFileName = "PELMORA.BTS";
 constexpr size_t kBestScoreFileSize = 114;
+constexpr size_t kBestScoreNameBytes = 8;
+constexpr uint16_t kMaxScoreDiv10 = 0xFFFF;
+
+inline constexpr const char* kMsgCannotWriteBestScores = "ベストスコアを書き込めません。";
+inline constexpr const char* kBestScoreWarningCaption = "警告";
 
 struct TBestScoreEntry {
   uint16_t ScoreDiv10 = 0;
-  uint8_t NameLength = 0;         // 0..8
-  std::array<uint8_t, 8> Name{};  // Shift-JIS bytes
+  uint8_t NameLength = 0;                           // 0..8 in a sound file
+  std::array<uint8_t, kBestScoreNameBytes> Name{};  // Shift-JIS bytes
+  // The name's bytes, never more than the eight the record holds.
+  std::string NameBytes() const;
 };
 
 struct TBestScoreTable {
@@ -32,18 +39,19 @@ struct TBestScoreTable {
   std::array<uint8_t, kBestScoreFileSize> ToBytes() const;
   // Replaces the bytes it is given (a short file only its first bytes).
   void ReadBytes(std::span<const uint8_t> bytes);
+  bool HasMagic() const;
 };
 
 // The board and the table, as the main window holds them.
 class TBestScoreBoard {
  public:
   struct Parts {
-    std::filesystem::path Folder;            // the program folder
-    plat::Bitmap* Atlas = nullptr;           // rank numerals are drawn into it
-    plat::Image* BoardImage = nullptr;       // Img_BestScores
+    std::filesystem::path Folder;       // the program folder
+    plat::Bitmap* Atlas = nullptr;      // rank numerals are drawn into it
+    plat::Image* BoardImage = nullptr;  // Img_BestScores
     std::array<plat::Label*, 10> NameLabels{};
     std::function<void(plat::Bitmap&)> ApplyPalette;
-    plat::Application* App = nullptr;        // for the warning box
+    plat::Application* App = nullptr;  // for the warning box
   };
   explicit TBestScoreBoard(Parts parts);
 
@@ -55,6 +63,18 @@ class TBestScoreBoard {
   // The finished game's score; shows the name dialog when it enters.
   void EnterBestScore(int32_t score, TFrm_YourName& nameDialog);
 
+  std::filesystem::path FilePath() const;
+
  private:
+  void ApplyPalette(plat::Bitmap& picture);
+  // Writes the table until it succeeds or the player gives up.
+  void SaveBestScores();
+
   Parts parts_;
 };
+
+// Writes `head` as the first bytes of `file`, keeping whatever a longer
+// existing file holds after them. The new contents go to a temporary file
+// in the same folder that then replaces the old one, so a failed or
+// interrupted write leaves the old file whole. False when it cannot.
+bool WriteFileHead(const std::filesystem::path& file, std::span<const uint8_t> head);

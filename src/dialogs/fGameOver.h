@@ -5,10 +5,13 @@
 
 class TFrm_GameOverMsg : public TFrm_MessageBox {
  public:
+  static constexpr int kClientWidth = 260;
+  static constexpr int kClientHeight = 136;
+
   TFrm_GameOverMsg(plat::Application& app, TDialogContext context);
 
   plat::Image Img_Msg;
-  plat::Image Img_Close;
+  plat::Image Img_Close;  // the button caption; a source only, never shown
 
  protected:
   void PaintMessage() override;

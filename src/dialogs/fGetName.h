@@ -6,6 +6,10 @@
 
 class TFrm_YourName : public TFrm_MessageBox {
  public:
+  static constexpr int kClientWidth = 260;
+  static constexpr int kClientHeight = 180;
+  static constexpr int kNameMaxBytes = 8;  // Shift-JIS bytes, as the table stores them
+
   TFrm_YourName(plat::Application& app, TDialogContext context);
 
   plat::Image Img_Msg;
