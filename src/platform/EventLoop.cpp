@@ -1,6 +1,5 @@
 #include "platform/EventLoop.h"
 
-#include <errno.h>
 #include <time.h>
 
 #include <algorithm>
