@@ -1,0 +1,100 @@
+// Feeds arbitrary bytes to the game as its best-score file: loading must
+// take the file's first 114 bytes when they begin with the magic and the
+// defaults otherwise, and drawing the board must cope with any scores and
+// names (lengths past eight, broken Shift-JIS).
+#include <unistd.h>
+
+#include <cstdint>
+#include <cstdlib>
+#include <filesystem>
+#include <fstream>
+#include <span>
+#include <string>
+
+#include "app/Atlas.h"
+#include "dialogs/BestScores.h"
+#include "platform/Clock.h"
+#include "platform/Forms.h"
+
+namespace {
+
+struct Harness {
+  Harness() : app(clock, Headless()), form(app), board(&form) {
+    std::string name = (std::filesystem::temp_directory_path() / "fuzz_bestscores.XXXXXX").string();
+    if (!::mkdtemp(name.data())) std::abort();
+    folder = name;
+    board.SetBounds(500, 58, 120, 250);
+    TBestScoreBoard::Parts parts;
+    parts.Folder = folder;
+    parts.Atlas = &atlas;
+    parts.BoardImage = &board;
+    for (size_t k = 0; k < labels.size(); ++k) {
+      labels[k] = std::make_unique<plat::Label>(&form);
+      parts.NameLabels[k] = labels[k].get();
+    }
+    parts.App = &app;
+    table = std::make_unique<TBestScoreBoard>(std::move(parts));
+    table->PrepareBestScoreBoard();
+    table->LoadBestScores();
+    defaults = table->BestScores;
+  }
+  ~Harness() {
+    std::error_code ignored;
+    std::filesystem::remove_all(folder, ignored);
+  }
+  static plat::AppOptions Headless() {
+    plat::AppOptions o;
+    o.Headless = true;
+    return o;
+  }
+
+  plat::VirtualClock clock;
+  plat::Application app;
+  plat::Form form;
+  plat::Image board;
+  std::array<std::unique_ptr<plat::Label>, 10> labels;
+  plat::Bitmap atlas = LoadBackgroundAtlas();
+  std::filesystem::path folder;
+  std::unique_ptr<TBestScoreBoard> table;
+  TBestScoreTable defaults;
+};
+
+}  // namespace
+
+extern "C" int LLVMFuzzerTestOneInput(const uint8_t* data, size_t size) {
+  static Harness h;
+  const std::span<const uint8_t> bytes(data, size);
+  {
+    std::ofstream out(h.table->FilePath(), std::ios::binary | std::ios::trunc);
+    out.write(reinterpret_cast<const char*>(data), std::streamsize(size));
+  }
+  // Each input starts from what start-up would hold.
+  h.table->BestScores = TBestScoreTable{};
+  h.table->LoadBestScores();
+  h.table->DrawBestScores();
+
+  const auto image = h.table->BestScores.ToBytes();
+  const bool magic =
+      size >= 4 && bytes[0] == 'P' && bytes[1] == 'M' && bytes[2] == 'S' && bytes[3] == 'C';
+  if (magic) {
+    for (size_t i = 0; i < std::min(size, image.size()); ++i) {
+      if (image[i] != bytes[i]) std::abort();
+    }
+    for (size_t i = size; i < image.size(); ++i) {
+      if (image[i] != 0) std::abort();
+    }
+  } else {
+    for (size_t k = 0; k < h.defaults.Entries.size(); ++k) {
+      if (h.table->BestScores.Entries[k].ScoreDiv10 != h.defaults.Entries[k].ScoreDiv10 ||
+          h.table->BestScores.Entries[k].NameBytes() != h.defaults.Entries[k].NameBytes()) {
+        std::abort();
+      }
+    }
+  }
+  const plat::Bitmap& board = h.board.Picture();
+  if (board.Width() != 120 || board.Height() != 250) std::abort();
+  for (const auto& label : h.labels) {
+    if (label->Caption().size() > 8 * 3) std::abort();
+  }
+  return 0;
+}
