@@ -42,29 +42,20 @@ bool TMemberData::StartTitleDemo() {
 
 void TMemberData::TitleTick() {
   GameTurnTimer->SetEnabled(false);
-  // Both members take turns in the one place on the left half.
-  switch (SeqStep) {
-    case 0:
-      Window->LeftAnimationPanel().Show();
-      Window->RightAnimationPanel().Hide();
-      GameTurnTimer->SetEnabled(true);
-      break;
-    case 1:
-      if (PlayAction(0, kGreeting)) GameTurnTimer->SetEnabled(true);
-      break;
-    case 2:
-      Window->RightAnimationPanel().Show();
-      Window->LeftAnimationPanel().Hide();
-      GameTurnTimer->SetEnabled(true);
-      break;
-    case 3:
-      if (PlayAction(1, kGreeting)) GameTurnTimer->SetEnabled(true);
-      break;
-    default:
-      // A step this sequence does not know starts it over rather than
-      // leaving the screen still.
-      GameTurnTimer->SetEnabled(true);
-      break;
+  // Steps 0 and 1 belong to the left member, 2 and 3 to the right one: its
+  // panel alone is shown, in the one place on the left half, then it greets.
+  // A step this sequence does not know starts it over rather than leaving
+  // the screen still.
+  const bool known = SeqStep >= 0 && SeqStep <= 3;
+  const int m = SeqStep / 2;
+  if (known && SeqStep % 2 == 0) {
+    plat::Panel& left = Window->LeftAnimationPanel();
+    plat::Panel& right = Window->RightAnimationPanel();
+    (m == 0 ? left : right).Show();
+    (m == 0 ? right : left).Hide();
+    GameTurnTimer->SetEnabled(true);
+  } else if (!known || PlayAction(m, kGreeting)) {
+    GameTurnTimer->SetEnabled(true);
   }
   ++SeqStep;
   if (SeqStep > 3 || SeqStep < 0) SeqStep = 0;
