@@ -2,10 +2,11 @@
 // repainting only what was invalidated.
 #include <gtest/gtest.h>
 
-#include "platform/Forms.h"
+#include "FormsHarness.h"
 
 namespace {
 
+using forms_test::Headless;
 using plat::Bitmap;
 using plat::Color;
 using plat::kBlack;
@@ -13,11 +14,6 @@ using plat::kWhite;
 using plat::Rect;
 
 constexpr Color kRed = 0xFF0000, kBlue = 0x0000FF, kGreen = 0x00FF00, kGrey = 0x808080;
-
-struct Headless {
-  plat::VirtualClock clock;
-  plat::Application app{clock, plat::AppOptions{.Headless = true}};
-};
 
 // A picture whose left half is one colour and right half another.
 Bitmap Halves(int width, int height, Color left, Color right) {
@@ -202,6 +198,42 @@ TEST(FormsPaint, CentredLabelPutsTheTextInTheMiddle) {
   }
   ASSERT_LE(left, right);
   EXPECT_NEAR((left + right) / 2, 100, 6);
+}
+
+}  // namespace
+
+namespace {
+
+// A main form on a display that draws through a two-colour palette.
+class PaletteForm : public plat::Form {
+ public:
+  using plat::Form::Form;
+  plat::PalettePtr Palette;
+  plat::PalettePtr GetPalette() override { return Palette; }
+};
+
+TEST(FormsPaint, APaletteDisplayPresentsThroughTheMainFormsPalette) {
+  plat::VirtualClock clock;
+  plat::Application app(clock, plat::AppOptions{.Headless = true, .PaletteDisplay = true});
+  PaletteForm main(app);
+  main.SetClientSize(20, 20);
+  main.BackColor = 0xE0E0E0;
+  plat::Panel panel(&main);
+  panel.SetBounds(0, 0, 10, 10);
+  panel.BackColor = 0x200000;
+  main.Show();
+  app.PresentAll();
+  // No palette: the colours as they are.
+  EXPECT_EQ(app.WindowPicture(main)->Pixel(5, 5), 0x200000u);
+
+  auto palette = std::make_shared<plat::Palette>();
+  palette->Entries = {kBlack, kWhite};
+  main.Palette = palette;
+  app.PresentAll();
+  EXPECT_EQ(app.WindowPicture(main)->Pixel(5, 5), kBlack);
+  EXPECT_EQ(app.WindowPicture(main)->Pixel(15, 15), kWhite);
+  // The form's own frame keeps the true colours.
+  EXPECT_EQ(main.Frame().Pixel(5, 5), 0x200000u);
 }
 
 }  // namespace

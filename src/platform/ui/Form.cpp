@@ -43,7 +43,9 @@ Form::Form(Application& app) : Control(nullptr), app_(app), systemMenu_(DesktopM
 }
 
 Form::~Form() {
-  // A form freed while shown leaves the screen without running handlers.
+  // A form freed while shown leaves the screen without running its own
+  // handlers: what they would touch is gone already.
+  if (app_.active_ == this) app_.active_ = nullptr;
   if (showing_) {
     showing_ = false;
     if (modal_) {

@@ -8,10 +8,13 @@
 #pragma once
 
 #include <filesystem>
+#include <memory>
 #include <optional>
 #include <string>
 #include <string_view>
 #include <vector>
+
+#include "platform/Forms.h"
 
 namespace plat {
 
@@ -26,5 +29,28 @@ std::vector<HelpTopic> ParseHelpText(std::string_view text);
 // Null when the file cannot be read, is too large to be a help file, or
 // holds no topic.
 std::optional<std::vector<HelpTopic>> LoadHelpFile(const std::filesystem::path& file);
+
+class HelpTopicList;
+class HelpTopicText;
+
+// The viewer: the topic list on the left, the chosen topic's text on the
+// right. Escape or the close box hides it; ShowHelp opens it again.
+class HelpViewer : public Form {
+ public:
+  explicit HelpViewer(Application& app);
+  ~HelpViewer() override;
+
+  // Shows the topics at the first one with the context number (the first
+  // topic when none has it) and brings the window forward.
+  void Open(std::vector<HelpTopic> topics, int context);
+  const std::vector<HelpTopic>& Topics() const { return topics_; }
+  int CurrentTopic() const;  // index into Topics()
+  int ScrollPos() const;     // pixels of the topic's text scrolled away
+
+ private:
+  std::unique_ptr<HelpTopicList> list_;
+  std::unique_ptr<HelpTopicText> text_;
+  std::vector<HelpTopic> topics_;
+};
 
 }  // namespace plat

@@ -30,12 +30,14 @@ bool ParseTopicLine(std::string_view line, int& context, std::string& title) {
   std::string_view rest = line.substr(kTag.size());
   if (!rest.empty() && rest.front() != ' ' && rest.front() != '\t') return false;
   rest = Trim(rest);
+  // The first word is the number, the rest the title.
+  const size_t space = rest.find_first_of(" \t");
+  const std::string_view field = rest.substr(0, space);
   int number = 0;
-  const auto [end, error] = std::from_chars(rest.data(), rest.data() + rest.size(), number);
+  const auto [end, error] = std::from_chars(field.data(), field.data() + field.size(), number);
   // A topic without a readable number can still be read; no context opens it.
-  context = error == std::errc() ? number : -1;
-  if (error == std::errc()) rest.remove_prefix(size_t(end - rest.data()));
-  title = std::string(Trim(rest));
+  context = error == std::errc() && end == field.data() + field.size() ? number : -1;
+  title = space == std::string_view::npos ? std::string() : std::string(Trim(rest.substr(space)));
   return true;
 }
 

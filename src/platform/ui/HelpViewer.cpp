@@ -25,7 +25,9 @@ int RowHeight() {
   return TextHeight(kListFont) + 4;
 }
 
-class TopicList : public Control {
+}  // namespace
+
+class HelpTopicList : public Control {
  public:
   using Control::Control;
   std::function<void(int)> OnSelect;
@@ -100,7 +102,7 @@ class TopicList : public Control {
   int top_ = 0;
 };
 
-class TopicText : public Control {
+class HelpTopicText : public Control {
  public:
   using Control::Control;
 
@@ -251,56 +253,58 @@ class TopicText : public Control {
   int dragFrom_ = -1, dragScroll_ = 0;
 };
 
-class HelpViewer : public Form {
- public:
-  explicit HelpViewer(Application& app) : Form(app), list_(this), text_(this) {
-    Border = BorderStyle::Single;
-    KeyPreview = true;
-    BackColor = look::kFace;
-    SetClientSize(kClientWidth, kClientHeight);
-    list_.SetBounds(kGap, kGap, kListWidth, kClientHeight - 2 * kGap);
-    text_.SetBounds(2 * kGap + kListWidth, kGap, kClientWidth - 3 * kGap - kListWidth,
-                    kClientHeight - 2 * kGap);
-    list_.OnSelect = [this](int i) { text_.SetTopic(topics_[size_t(i)]); };
-    OnKeyDown = [this](int& key, ShiftState, bool) {
-      if (key == vk::Escape) {
-        Close();
-      } else if (key == vk::PageUp) {
-        text_.ScrollBy(-text_.Page());
-      } else if (key == vk::PageDown) {
-        text_.ScrollBy(text_.Page());
-      } else {
-        return;
-      }
-      key = 0;
-    };
-  }
+HelpViewer::HelpViewer(Application& app)
+    : Form(app),
+      list_(std::make_unique<HelpTopicList>(this)),
+      text_(std::make_unique<HelpTopicText>(this)) {
+  Border = BorderStyle::Single;
+  KeyPreview = true;
+  BackColor = look::kFace;
+  SetClientSize(kClientWidth, kClientHeight);
+  list_->SetBounds(kGap, kGap, kListWidth, kClientHeight - 2 * kGap);
+  text_->SetBounds(2 * kGap + kListWidth, kGap, kClientWidth - 3 * kGap - kListWidth,
+                   kClientHeight - 2 * kGap);
+  list_->OnSelect = [this](int i) { text_->SetTopic(topics_[size_t(i)]); };
+  OnKeyDown = [this](int& key, ShiftState, bool) {
+    if (key == vk::Escape) {
+      Close();
+    } else if (key == vk::PageUp) {
+      text_->ScrollBy(-text_->Page());
+    } else if (key == vk::PageDown) {
+      text_->ScrollBy(text_->Page());
+    } else {
+      return;
+    }
+    key = 0;
+  };
+}
 
-  void Open(std::vector<HelpTopic> topics, int context) {
-    topics_ = std::move(topics);
-    std::vector<std::string> titles;
-    int start = 0;
-    for (size_t i = 0; i < topics_.size(); ++i) titles.push_back(topics_[i].Title);
-    // The first topic of that context; the first topic of all when none has it.
-    auto found = std::find_if(topics_.begin(), topics_.end(),
-                              [context](const HelpTopic& t) { return t.Context == context; });
-    if (found != topics_.end()) start = int(found - topics_.begin());
-    const std::string& title = App().Title();
-    Caption = title.empty() ? "ヘルプ" : title + " ヘルプ";
-    list_.SetItems(std::move(titles));
-    text_.SetTopic(topics_.front());
-    list_.Select(start);
-    Show();
-    SetActiveControl(&list_);
-  }
+HelpViewer::~HelpViewer() = default;
 
- private:
-  TopicList list_;
-  TopicText text_;
-  std::vector<HelpTopic> topics_;
-};
+int HelpViewer::CurrentTopic() const {
+  return list_->Selected();
+}
 
-}  // namespace
+int HelpViewer::ScrollPos() const {
+  return text_->ScrollPos();
+}
+
+void HelpViewer::Open(std::vector<HelpTopic> topics, int context) {
+  topics_ = std::move(topics);
+  std::vector<std::string> titles;
+  for (const HelpTopic& t : topics_) titles.push_back(t.Title);
+  // The first topic of that context; the first topic of all when none has it.
+  auto found = std::find_if(topics_.begin(), topics_.end(),
+                            [context](const HelpTopic& t) { return t.Context == context; });
+  const int start = found == topics_.end() ? 0 : int(found - topics_.begin());
+  const std::string& title = App().Title();
+  Caption = title.empty() ? "ヘルプ" : title + " ヘルプ";
+  list_->SetItems(std::move(titles));
+  if (!topics_.empty()) text_->SetTopic(topics_.front());
+  list_->Select(start);
+  Show();
+  SetActiveControl(list_.get());
+}
 
 void Application::ShowHelp(int context) {
   std::optional<std::vector<HelpTopic>> topics = LoadHelpFile(helpFile_);

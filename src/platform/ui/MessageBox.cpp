@@ -27,16 +27,23 @@ class MessageBoxForm : public Form {
     KeyPreview = true;
     Font = look::UiFont();
     BackColor = look::kFace;
-    lines_ = look::Wrap(text, kTextWidth, Font);
+    const std::vector<std::string> lines = look::Wrap(text, kTextWidth, Font);
     const int lineHeight = TextHeight(Font);
     int textWidth = 0;
-    for (const std::string& line : lines_) textWidth = std::max(textWidth, TextWidth(line, Font));
-    const int textHeight = int(lines_.size()) * lineHeight;
-    textX_ = icon_ == MsgIcon::None ? kMargin + 4 : kMargin * 2 + kIconSize;
+    for (const std::string& line : lines) textWidth = std::max(textWidth, TextWidth(line, Font));
+    const int textHeight = int(lines.size()) * lineHeight;
+    const int textX = icon_ == MsgIcon::None ? kMargin + 4 : kMargin * 2 + kIconSize;
     const int top = icon_ == MsgIcon::None ? 0 : kIconSize;
     // A short text stands level with the middle of the icon.
-    textY_ = kMargin + std::max(0, (top - textHeight) / 2);
-    const int buttonsTop = std::max(textY_ + textHeight, kMargin + top) + kMargin + 4;
+    const int textY = kMargin + std::max(0, (top - textHeight) / 2);
+    for (size_t i = 0; i < lines.size(); ++i) {
+      auto label = std::make_unique<Label>(this);
+      label->Font = Font;
+      label->SetBounds(textX, textY + int(i) * lineHeight, textWidth, lineHeight);
+      label->SetCaption(lines[i]);
+      labels_.push_back(std::move(label));
+    }
+    const int buttonsTop = std::max(textY + textHeight, kMargin + top) + kMargin + 4;
 
     if (buttons == MsgButtons::Ok) {
       AddButton("OK", mrOk);
@@ -45,7 +52,7 @@ class MessageBoxForm : public Form {
       AddButton("再試行(&R)", mrRetry);
     }
     const int rowWidth = int(buttons_.size()) * (kButtonWidth + kButtonGap) - kButtonGap;
-    const int width = std::max({textX_ + textWidth + kMargin + 4, rowWidth + 2 * kMargin, 160});
+    const int width = std::max({textX + textWidth + kMargin + 4, rowWidth + 2 * kMargin, 160});
     int x = (width - rowWidth) / 2;
     for (auto& b : buttons_) {
       b->SetBounds(x, buttonsTop, kButtonWidth, kButtonHeight);
@@ -62,10 +69,6 @@ class MessageBoxForm : public Form {
     if (icon_ == MsgIcon::Warning) look::WarningIcon(target, ox + kMargin, oy + kMargin, clip);
     if (icon_ == MsgIcon::Information) {
       look::InformationIcon(target, ox + kMargin, oy + kMargin, clip);
-    }
-    const int lineHeight = TextHeight(Font);
-    for (size_t i = 0; i < lines_.size(); ++i) {
-      look::Text(target, ox + textX_, oy + textY_ + int(i) * lineHeight, lines_[i], Font, clip);
     }
   }
 
@@ -94,8 +97,7 @@ class MessageBoxForm : public Form {
   }
 
   MsgIcon icon_;
-  std::vector<std::string> lines_;
-  int textX_ = 0, textY_ = 0;
+  std::vector<std::unique_ptr<Label>> labels_;  // one per line of the text
   std::vector<std::unique_ptr<Button>> buttons_;
 };
 

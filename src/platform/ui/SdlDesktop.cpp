@@ -7,9 +7,36 @@
 #include <stdexcept>
 #include <string>
 
+#if defined(__SANITIZE_ADDRESS__)
+#include <sanitizer/lsan_interface.h>
+#endif
+
 namespace plat {
 
 namespace {
+
+// Allocations made while this lives are not reported as leaks (sanitizer
+// builds only).
+class LeaksIgnored {
+ public:
+#if defined(__SANITIZE_ADDRESS__)
+  LeaksIgnored() {
+    __lsan_disable();
+  }
+  ~LeaksIgnored() {
+    End();
+  }
+  void End() {
+    if (active_) __lsan_enable();
+    active_ = false;
+  }
+
+ private:
+  bool active_ = true;
+#else
+  void End() {}
+#endif
+};
 
 ShiftState ShiftOf(uint16_t mod) {
   ShiftState s;
@@ -34,7 +61,12 @@ SdlDesktop::SdlDesktop(Application& app) : app_(app), scale_(app.Options().Scale
   SDL_SetHint(SDL_HINT_MOUSE_FOCUS_CLICKTHROUGH, "1");
   SDL_SetHint(SDL_HINT_QUIT_ON_LAST_WINDOW_CLOSE, "0");
   SDL_SetHint(SDL_HINT_VIDEO_ALLOW_SCREENSAVER, "1");
-  if (SDL_InitSubSystem(SDL_INIT_VIDEO) != 0) {
+  // The desktop's message bus keeps what SDL's video start-up makes it
+  // allocate until the process ends.
+  LeaksIgnored ignored;
+  const int failed = SDL_InitSubSystem(SDL_INIT_VIDEO);
+  ignored.End();
+  if (failed != 0) {
     throw std::runtime_error(std::string("cannot open the display: ") + SDL_GetError());
   }
   // SDL starts with text input on; the game's keys must not go to an input
@@ -151,6 +183,9 @@ void SdlDesktop::Show(DesktopWindow& w, const Rect& dirty) {
 }
 
 void SdlDesktop::Redraw(Native& n) {
+  // The display drivers keep a few bytes of the first present until the
+  // process ends.
+  LeaksIgnored ignored;
   SDL_RenderClear(n.Renderer);
   SDL_RenderCopy(n.Renderer, n.Texture, nullptr, nullptr);
   SDL_RenderPresent(n.Renderer);

@@ -1,0 +1,271 @@
+// Forms on the screen: the main form's run, windows of their own, and modal
+// boxes drawn over their owner with a nested loop that keeps timers going.
+#include <gtest/gtest.h>
+
+#include <string>
+#include <vector>
+
+#include "FormsHarness.h"
+
+namespace {
+
+using namespace forms_test;
+using plat::Rect;
+
+constexpr plat::TimeUs kMs = 1000;
+
+// The main window: 632x408 with a full-size image that records the pointer.
+struct MainWindow : Headless {
+  plat::Form main{app};
+  plat::Image back{&main};
+  int mainInput = 0;
+
+  MainWindow() {
+    main.SetClientSize(632, 408);
+    back.SetBounds(0, 0, 632, 408);
+    back.SetPicture(plat::Bitmap(632, 408, 0x336699));
+    back.OnMouseDown = [this](plat::Control&, plat::MouseButton, plat::ShiftState, int, int) {
+      ++mainInput;
+    };
+    main.OnKeyDown = [this](int&, plat::ShiftState, bool) { ++mainInput; };
+    main.OnKeyPress = [this](uint32_t&) { ++mainInput; };
+    main.Show();
+  }
+  void At(plat::TimeUs t, std::function<void()> fn) { app.Loop().AddDeadline(t, std::move(fn)); }
+};
+
+// A dialog box with one OK button at (20, 20) of its client area.
+struct Box {
+  plat::Form form;
+  plat::Button ok{&form};
+  explicit Box(plat::Application& app, plat::BorderStyle border = plat::BorderStyle::Dialog)
+      : form(app) {
+    form.Border = border;
+    form.Caption = "確認";
+    form.SetClientSize(200, 80);
+    ok.Caption = "OK";
+    ok.ModalResult = plat::mrOk;
+    ok.SetBounds(20, 20, 75, 23);
+  }
+  // Where a point of the box's client area lies in the owner's window.
+  int X(plat::Application& app, int x) const {
+    return app.BoxBounds(form).Left + (form.OuterWidth() - form.Width()) / 2 + x;
+  }
+  int Y(plat::Application& app, int y) const {
+    return app.BoxBounds(form).Bottom - (form.OuterWidth() - form.Width()) / 2 - form.Height() + y;
+  }
+};
+
+TEST(FormsModal, TimersRunInsideTheModalLoopWhileTheOwnerTakesNoInput) {
+  MainWindow t;
+  plat::WindowTimer timer(t.app.Loop());
+  int ticks = 0;
+  timer.SetOnTimer([&] { ++ticks; });
+  timer.SetInterval(100);
+  timer.SetEnabled(true);
+  Box box(t.app);
+  t.At(1000 * kMs, [&] {
+    t.Post(Down(5, 5));
+    t.Post(Up(5, 5));
+    t.Post(KeyDown('Z'));
+    t.Post(Char('z'));
+  });
+  t.At(1500 * kMs, [&] {
+    t.Post(KeyDown(plat::vk::Return));
+    t.Post(Char(13));
+  });
+  EXPECT_EQ(box.form.ShowModal(), plat::mrOk);
+  EXPECT_GE(ticks, 14);
+  EXPECT_EQ(t.mainInput, 0);
+  // The Enter character that followed the key that closed the box is the
+  // box's, not the main window's.
+  timer.SetEnabled(false);
+  t.Drain();
+  EXPECT_EQ(t.mainInput, 0);
+  EXPECT_FALSE(box.form.Showing());
+  EXPECT_EQ(t.app.TopModal(), nullptr);
+  // The owner takes input again.
+  t.Post(Char('z'));
+  t.Drain();
+  EXPECT_EQ(t.mainInput, 1);
+}
+
+TEST(FormsModal, TheBoxStandsWhereTheFormPlacedItselfClampedIntoTheWindow) {
+  MainWindow t;
+  Box box(t.app, plat::BorderStyle::None);
+  box.form.SetClientSize(260, 133);
+  std::vector<Rect> seen;
+  // As the skinned dialogs do: centre on the main window by outer sizes.
+  box.form.OnShow = [&] {
+    box.form.SetScreenPos(t.main.ScreenLeft() + (t.main.OuterWidth() - box.form.OuterWidth()) / 2,
+                          t.main.ScreenTop() + (t.main.OuterHeight() - box.form.OuterHeight()) / 2);
+  };
+  t.At(10 * kMs, [&] {
+    seen.push_back(t.app.BoxBounds(box.form));
+    box.form.SetScreenPos(-500, 5000);
+    seen.push_back(t.app.BoxBounds(box.form));
+    box.form.SetModalResult(plat::mrOk);
+  });
+  box.form.ShowModal();
+  ASSERT_EQ(seen.size(), 2u);
+  // The main window's caption bar makes the outer centre sit higher than the
+  // client's centre, as on the desktop the game was made for.
+  const int x = (632 - 260) / 2, y = (408 + 24 - 133) / 2 - 21;
+  EXPECT_EQ(seen[0], (Rect{x, y, x + 260, y + 133}));
+  EXPECT_EQ(seen[1], (Rect{0, 408 - 133, 260, 408}));
+}
+
+TEST(FormsModal, TheBoxIsDrawnOverTheOwnersWindowAndGoneAfterwards) {
+  MainWindow t;
+  Box box(t.app);
+  box.form.BackColor = 0x00FF00;
+  Rect bounds;
+  t.At(10 * kMs, [&] {
+    t.app.PresentAll();
+    bounds = t.app.BoxBounds(box.form);
+    const plat::Bitmap* window = t.app.WindowPicture(t.main);
+    ASSERT_NE(window, nullptr);
+    // The caption bar at the top, the form's own client below it.
+    EXPECT_EQ(window->Pixel(bounds.Left + 10, bounds.Top + 5), 0x000080u);
+    EXPECT_EQ(window->Pixel(bounds.Left + 150, bounds.Bottom - 10), 0x00FF00u);
+    // The main form's own frame never holds the box.
+    EXPECT_EQ(t.main.Frame().Pixel(bounds.Left + 150, bounds.Bottom - 10), 0x336699u);
+    box.form.SetModalResult(plat::mrOk);
+  });
+  box.form.ShowModal();
+  t.app.PresentAll();
+  EXPECT_EQ(t.app.WindowPicture(t.main)->Pixel(bounds.Left + 150, bounds.Bottom - 10), 0x336699u);
+}
+
+TEST(FormsModal, ThePointerReachesTheBoxThroughTheOwnersWindow) {
+  MainWindow t;
+  Box box(t.app);
+  t.At(10 * kMs, [&] {
+    const int x = box.X(t.app, 30), y = box.Y(t.app, 30);
+    t.Post(Down(x, y));
+    t.Post(Up(x, y));
+  });
+  EXPECT_EQ(box.form.ShowModal(), plat::mrOk);
+  EXPECT_EQ(t.mainInput, 0);
+}
+
+TEST(FormsModal, TheCaptionsCloseBoxCancelsButTheOwnersCloseRequestWaits) {
+  MainWindow t;
+  Box box(t.app);
+  t.At(10 * kMs, [&] {
+    t.Post(CloseRequest());
+    const Rect b = t.app.BoxBounds(box.form);
+    // The close box sits at the right end of the caption bar.
+    t.Post(Down(b.Right - 12, b.Top + 10));
+    t.Post(Up(b.Right - 12, b.Top + 10));
+  });
+  EXPECT_EQ(box.form.ShowModal(), plat::mrCancel);
+  EXPECT_TRUE(t.main.Showing());
+  EXPECT_FALSE(t.app.Loop().QuitRequested());
+}
+
+TEST(FormsModal, CloseQueryCanKeepTheBoxOpen) {
+  MainWindow t;
+  Box box(t.app);
+  int asked = 0;
+  box.form.OnCloseQuery = [&](bool& canClose) { canClose = ++asked > 1; };
+  t.At(10 * kMs, [&] { t.Post(KeyDown(plat::vk::Return)); });
+  t.At(20 * kMs, [&] {
+    EXPECT_TRUE(box.form.Showing());
+    t.Post(KeyDown(plat::vk::Return));
+  });
+  EXPECT_EQ(box.form.ShowModal(), plat::mrOk);
+  EXPECT_EQ(asked, 2);
+}
+
+TEST(FormsModal, ABoxWithNothingLeftToHappenEndsCancelledInsteadOfHanging) {
+  MainWindow t;
+  Box box(t.app);
+  EXPECT_EQ(box.form.ShowModal(), plat::mrCancel);
+  EXPECT_FALSE(box.form.Showing());
+}
+
+TEST(FormsModal, ActivationMovesToTheBoxAndBack) {
+  MainWindow t;
+  std::vector<std::string> log;
+  t.main.OnActivate = [&] { log.push_back("main+"); };
+  t.main.OnDeactivate = [&] { log.push_back("main-"); };
+  Box box(t.app);
+  box.form.OnShow = [&] { log.push_back("box show"); };
+  box.form.OnActivate = [&] { log.push_back("box+"); };
+  box.form.OnDeactivate = [&] { log.push_back("box-"); };
+  t.At(10 * kMs, [&] { box.form.SetModalResult(plat::mrOk); });
+  box.form.ShowModal();
+  EXPECT_EQ(log, (std::vector<std::string>{"box show", "main-", "box+", "box-", "main+"}));
+}
+
+TEST(FormsRun, TheMainFormShowsActivatesClosesAndIsDestroyedInOrder) {
+  Headless h;
+  plat::Form splash(h.app), main(h.app);
+  h.app.SetMainForm(&main);
+  std::vector<std::string> log;
+  splash.Border = plat::BorderStyle::None;
+  splash.OnDeactivate = [&] { log.push_back("splash deactivate"); };
+  splash.OnDestroy = [&] { log.push_back("splash destroy"); };
+  main.OnShow = [&] { log.push_back("show"); };
+  main.OnActivate = [&] { log.push_back("activate"); };
+  main.OnCloseQuery = [&](bool&) { log.push_back("close query"); };
+  main.OnDestroy = [&] { log.push_back("destroy"); };
+  splash.Show();
+  h.Post(CloseRequest());
+  h.app.Run();
+  EXPECT_EQ(log, (std::vector<std::string>{"show", "splash deactivate", "activate", "close query",
+                                           "destroy", "splash destroy"}));
+  EXPECT_FALSE(main.Showing());
+}
+
+TEST(FormsRun, CloseQueryCanRefuseAndAltF4AlsoCloses) {
+  Headless h;
+  plat::Form main(h.app);
+  bool allow = false;
+  int destroyed = 0;
+  main.OnCloseQuery = [&](bool& canClose) { canClose = allow; };
+  main.OnDestroy = [&] { ++destroyed; };
+  h.Post(CloseRequest());
+  h.app.Loop().AddDeadline(10 * kMs, [&] {
+    EXPECT_TRUE(main.Showing());
+    allow = true;
+    h.Post(KeyDown(115, kAlt));
+  });
+  h.app.Run();
+  EXPECT_FALSE(main.Showing());
+  EXPECT_EQ(destroyed, 1);
+}
+
+TEST(FormsRun, ASecondFormGetsAWindowOfItsOwnAndItsOwnInput) {
+  MainWindow t;
+  plat::Form help(t.app);
+  help.SetClientSize(100, 100);
+  int helpKeys = 0;
+  help.OnKeyPress = [&](uint32_t&) { ++helpKeys; };
+  help.Show();
+  ASSERT_NE(t.app.WindowPicture(help), nullptr);
+  EXPECT_NE(help.WindowId(), 0u);
+  EXPECT_EQ(t.main.WindowId(), 0u);
+  t.Post(Char('a', help.WindowId()));
+  t.Post(Char('a'));
+  t.Drain();
+  EXPECT_EQ(helpKeys, 1);
+  EXPECT_EQ(t.mainInput, 1);
+  help.Hide();
+  EXPECT_EQ(t.app.WindowPicture(help), nullptr);
+}
+
+TEST(FormsRun, AReleasedFormIsFreedAfterTheCurrentEvent) {
+  MainWindow t;
+  auto* splash = new plat::Form(t.app);
+  splash->Show();
+  splash->OnKeyPress = [&](uint32_t&) { splash->Release(); };
+  t.Post(Char('a', splash->WindowId()));
+  t.app.Loop().RunOnce();
+  EXPECT_FALSE(splash->Showing());
+  t.Drain();
+  for (plat::Form* f : t.app.Forms()) EXPECT_NE(f, splash);
+}
+
+}  // namespace
