@@ -108,6 +108,25 @@ TEST(ComposeView, EachFrameStartsFromTheBackdropOrFromWhite) {
   }
 }
 
+TEST(ComposeView, TheFrameIsOnScreenWhenTheCallReturnsAndAResetWaitsForThePaint) {
+  Rig r;
+  plat::Application app(r.clock, {.Headless = true});
+  plat::Form form(app);
+  form.SetClientSize(kViewSize, kViewSize);
+  plat::Image view(&form);
+  view.SetBounds(0, 0, kViewSize, kViewSize);
+  view.SetPicture(plat::Bitmap(kViewSize, kViewSize));
+  r.data.ViewImages[0] = &view;
+  app.PresentAll();
+  auto onScreen = [&] { return form.Frame().Pixel(rig::LayerX(0) + 3, rig::kLayerY + 3); };
+  ComposeNow(r, {1, 0, 0, 0});
+  EXPECT_EQ(onScreen(), rig::CellColor(0, 0, 1));
+  r.data.ResetView(0);
+  EXPECT_EQ(onScreen(), rig::CellColor(0, 0, 1));
+  app.PresentAll();
+  EXPECT_EQ(onScreen(), rig::Backdrop(0));
+}
+
 TEST(ResetView, ShowsTheBackdropOrAWhiteView) {
   Rig r;
   ComposeNow(r, {1, 2, 3, 1});
