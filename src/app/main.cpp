@@ -1,6 +1,7 @@
 // Program start: the splash, the application, the main window, the
 // name-entry dialog, then the loop until the main window closes.
 #include <chrono>
+#include <clocale>
 #include <cstdio>
 #include <cstdlib>
 #include <exception>
@@ -111,6 +112,8 @@ int RunGame(const plat::AppOptions& options) {
 }  // namespace
 
 int main(int argc, char** argv) {
+  // The desktop's window titles are written in the user's character set.
+  std::setlocale(LC_CTYPE, "");
   int exitCode = EXIT_SUCCESS;
   const std::optional<plat::AppOptions> options = ParseOptions(argc, argv, exitCode);
   if (!options) return exitCode;

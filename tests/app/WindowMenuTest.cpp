@@ -161,6 +161,33 @@ TEST(Splash, ShowsBorderlessWithoutItsButtonAndGoesWhenDeactivated) {
   EXPECT_EQ(splash, nullptr);
 }
 
+// Start-up as the program does it: the splash first, then the window; the
+// splash goes once the window has become the active one.
+TEST(Splash, GoesOnceTheMainWindowIsShown) {
+  plat::VirtualClock clock;
+  plat::Application app(clock, apprig::Headless());
+  plat::RecordingSoundOut sound(clock);
+  const std::filesystem::path folder = fixtures::TempFolder("startup");
+  apprig::WriteMemberFiles(folder, 1);
+  plat::Registry registry(folder / "registry.txt");
+  std::unique_ptr<TFrm_Splash> splash;
+  bool splashBeforeCreate = false;
+  TFormMain form(app, sound, registry, folder.string(), 1, [&] {
+    splash = ShowSplash(app);
+    splash->OnRelease = [&] { splash.reset(); };
+    // Painted before the window's creation work begins.
+    splashBeforeCreate = splash->Showing() && form.MemberData == nullptr;
+  });
+  EXPECT_TRUE(splashBeforeCreate);
+  EXPECT_EQ(app.MainForm(), &form);
+  ASSERT_NE(splash, nullptr);
+  EXPECT_TRUE(splash->Showing());
+  form.Show();
+  app.Loop().RunOnce();
+  EXPECT_EQ(splash, nullptr);
+  EXPECT_TRUE(form.Showing());
+}
+
 TEST(Splash, EmblemIsThirtyTwoSquareInSixteenColoursWithATransparentCorner) {
   const plat::Bitmap emblem = EmblemPicture();
   ASSERT_EQ(emblem.Width(), 32);
