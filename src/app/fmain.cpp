@@ -237,9 +237,7 @@ void TFormMain::TitleStart() {
     UpdateScreen();
     MemberData->StartSelection();
   } else {
-    ScreenState = kStatePlay;
-    UpdateScreen();
-    MemberData->StartGame();
+    EnterPlay();
   }
 }
 
@@ -256,6 +254,12 @@ void TFormMain::SelectNext() {
 
 void TFormMain::SelectDecide() {
   MemberData->StopAll();
+  EnterPlay();
+}
+
+// A failed start leaves the window in play with nothing running; the
+// player can still close it.
+void TFormMain::EnterPlay() {
   ScreenState = kStatePlay;
   UpdateScreen();
   MemberData->StartGame();

@@ -139,6 +139,7 @@ class TFormMain : public plat::Form, public TMemberDataHost, public TGameWindow 
  private:
   void FormCreate();
   void BuildSystemMenu();
+  void EnterPlay();
   void FillGamePalette();
   // Warns that no member file is left and closes the window.
   void WarnNoMemberFileAndClose();

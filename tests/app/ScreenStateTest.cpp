@@ -2,9 +2,13 @@
 // do in each; the title entry and its warning.
 #include <gtest/gtest.h>
 
+#include <fstream>
+#include <iterator>
+
 #include "AppRig.h"
 #include "data/Globals.h"
 #include "dialogs/Settings.h"
+#include "dialogs/fGetName.h"
 
 namespace {
 
@@ -247,6 +251,46 @@ TEST(Play, ClicksInPlayDoNothing) {
   EXPECT_EQ(form.ScreenState, kStatePlay);
   EXPECT_TRUE(form.Showing());
   EXPECT_NE(form.MemberData->SeqStep, 100);
+}
+
+// A whole lost game through the real window and dialogs: the final score
+// stays on the panel through the game-over steps, enters the best scores
+// through the name dialog, and the title returns.
+TEST(Play, ALostGameEntersItsScoreAndReturnsToTheTitle) {
+  Rig rig{1};
+  TFormMain& form = rig.CreateAndShow();
+  const plat::Bitmap titlePanel = form.Img_Info.Picture();
+  rig.KeyPress(' ');
+  RunToBeatPhase(rig);
+  form.Score() = 40000;
+  form.DrawScore();
+  const plat::Bitmap finalPanel = form.Img_Info.Picture();
+  form.NameDialog().Txt_YourName.SetText("ぺる");
+  rig.AnswerBoxes();
+  rig.KeyDown('Z');  // out of turn: the game is lost
+  ASSERT_EQ(form.MemberData->SeqStep, 100);
+
+  ASSERT_TRUE(rig.RunUntil([&] { return form.MemberData->SeqStep >= 103; }, 60000));
+  EXPECT_EQ(form.ScreenState, kStatePlay);
+  EXPECT_EQ(form.Score(), 40000);
+  EXPECT_TRUE(form.Img_Info.Picture() == finalPanel);
+  EXPECT_EQ(rig.boxCaptions.size(), 2u);  // game over, then the name
+
+  ASSERT_TRUE(rig.RunUntil([&] { return form.ScreenState == kStateTitle; }, 60000));
+  EXPECT_EQ(form.Score(), 0);
+  EXPECT_TRUE(form.Img_Info.Picture() == titlePanel);
+  EXPECT_FALSE(form.Pnl_Right_Animation.Visible());
+  EXPECT_TRUE(form.GameTurnTimer.Enabled());
+
+  std::ifstream in(rig.folder / "PELMORA.BTS", std::ios::binary);
+  ASSERT_TRUE(in);
+  const std::vector<uint8_t> file{std::istreambuf_iterator<char>(in), {}};
+  ASSERT_EQ(file.size(), 114u);
+  TBestScoreTable table;
+  table.ReadBytes(file);
+  EXPECT_EQ(table.Entries[0].ScoreDiv10, 4000);
+  EXPECT_EQ(table.Entries[0].NameLength, 4);  // two Shift-JIS characters
+  EXPECT_EQ(form.Lbl_BS_Name1.Caption(), "ぺる");
 }
 
 TEST(Closing, ClosingStopsEverythingAndStoresTheSetting) {
