@@ -2,6 +2,7 @@
 
 #include <algorithm>
 #include <cstring>
+#include <vector>
 
 #include "data/ByteOrder.h"
 
@@ -32,41 +33,30 @@ class HeaderReader {
       ++at_;
     }
   }
-  size_t Position() const { return at_; }
 
  private:
   std::span<const uint8_t> bytes_;
   size_t at_ = 0;
 };
 
+// Appends, so the header's size comes out of the walk itself.
 class HeaderWriter {
  public:
-  explicit HeaderWriter(std::span<uint8_t> bytes) : bytes_(bytes) {}
-  void U16(const uint16_t& v) {
-    le::PutU16(bytes_, at_, v);
-    at_ += 2;
-  }
-  void U32(const uint32_t& v) {
-    le::PutU32(bytes_, at_, v);
-    at_ += 4;
-  }
-  void I32(const int32_t& v) {
-    le::PutU32(bytes_, at_, uint32_t(v));
-    at_ += 4;
-  }
+  void U16(const uint16_t& v) { Put(v, 2); }
+  void U32(const uint32_t& v) { Put(v, 4); }
+  void I32(const int32_t& v) { Put(uint32_t(v), 4); }
   template <size_t N, class T>
   void Raw(const std::array<T, N>& a) {
     static_assert(sizeof(T) == 1);
-    for (auto c : a) {
-      if (at_ < bytes_.size()) bytes_[at_] = uint8_t(c);
-      ++at_;
-    }
+    for (auto c : a) bytes_.push_back(uint8_t(c));
   }
-  size_t Position() const { return at_; }
+  const std::vector<uint8_t>& Bytes() const { return bytes_; }
 
  private:
-  std::span<uint8_t> bytes_;
-  size_t at_ = 0;
+  void Put(uint32_t v, int n) {
+    for (int i = 0; i < n; ++i) bytes_.push_back(uint8_t(v >> (8 * i)));
+  }
+  std::vector<uint8_t> bytes_;
 };
 
 template <class IO, class Entry>
@@ -107,9 +97,10 @@ TMemberFileHeader ParseMemberFileHeader(std::span<const uint8_t> bytes) {
 }
 
 std::array<uint8_t, kMemberFileHeaderSize> SerializeMemberFileHeader(const TMemberFileHeader& h) {
-  std::array<uint8_t, kMemberFileHeaderSize> bytes{};
-  HeaderWriter writer(bytes);
+  HeaderWriter writer;
   WalkHeader(writer, h);
+  std::array<uint8_t, kMemberFileHeaderSize> bytes{};
+  std::copy_n(writer.Bytes().begin(), std::min(bytes.size(), writer.Bytes().size()), bytes.begin());
   return bytes;
 }
 

@@ -48,8 +48,9 @@ void TMemberFileWriter::AddKeyframes(TActionEntry& e, std::span<const TKeyframe>
 
 std::vector<uint8_t> TMemberFileWriter::Bytes() const {
   const auto header = SerializeMemberFileHeader(Header);
-  std::vector<uint8_t> file(header.begin(), header.end());
-  file.insert(file.end(), body_.begin(), body_.end());
+  std::vector<uint8_t> file(header.size() + body_.size());
+  std::copy(header.begin(), header.end(), file.begin());
+  std::copy(body_.begin(), body_.end(), file.begin() + ptrdiff_t(header.size()));
   return file;
 }
 
@@ -61,7 +62,7 @@ void SetCaption(TActionEntry& e, std::string_view sjis) {
 
 std::vector<uint8_t> MakeWaveImage(std::span<const uint8_t> samples, uint32_t rate,
                                    uint16_t channels, uint16_t bitsPerSample) {
-  std::vector<uint8_t> w(44);
+  std::vector<uint8_t> w(44 + samples.size());
   auto tag = [&w](size_t at, const char* t) { std::copy_n(t, 4, w.begin() + ptrdiff_t(at)); };
   const uint16_t align = uint16_t(channels * bitsPerSample / 8);
   tag(0, "RIFF");
@@ -77,6 +78,6 @@ std::vector<uint8_t> MakeWaveImage(std::span<const uint8_t> samples, uint32_t ra
   le::PutU16(w, 34, bitsPerSample);
   tag(36, "data");
   le::PutU32(w, 40, uint32_t(samples.size()));
-  w.insert(w.end(), samples.begin(), samples.end());
+  std::copy(samples.begin(), samples.end(), w.begin() + 44);
   return w;
 }

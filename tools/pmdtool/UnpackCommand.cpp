@@ -37,7 +37,8 @@ class Unpacker {
   void UnpackMember(int mi, ManifestMember& mm) {
     const TMember& mem = f_.Data().Members[mi];
     const TMemberHeader& h = f_.Data().FileHeader.MemberHeaders[mi];
-    const std::string prefix = "m" + std::to_string(mi) + "_";
+    std::string prefix = "m";
+    prefix += std::to_string(mi) + "_";
     for (int i = 0; i < kLayerCount; ++i) {
       const TLayer& l = mem.Layers[i];
       ManifestLayer& ml = mm.Layers[i];
