@@ -13,13 +13,13 @@
 
 #include "app/Atlas.h"
 #include "dialogs/BestScores.h"
-#include "platform/Clock.h"
 #include "platform/Forms.h"
 
 namespace {
 
 struct Harness {
-  Harness() : app(clock, Headless()), form(app), board(&form) {
+  // The board's image and labels need no window to be drawn into.
+  Harness() : board(nullptr) {
     std::string name = (std::filesystem::temp_directory_path() / "fuzz_bestscores.XXXXXX").string();
     if (!::mkdtemp(name.data())) std::abort();
     folder = name;
@@ -29,10 +29,9 @@ struct Harness {
     parts.Atlas = &atlas;
     parts.BoardImage = &board;
     for (size_t k = 0; k < labels.size(); ++k) {
-      labels[k] = std::make_unique<plat::Label>(&form);
+      labels[k] = std::make_unique<plat::Label>(nullptr);
       parts.NameLabels[k] = labels[k].get();
     }
-    parts.App = &app;
     table = std::make_unique<TBestScoreBoard>(std::move(parts));
     table->PrepareBestScoreBoard();
     table->LoadBestScores();
@@ -42,15 +41,6 @@ struct Harness {
     std::error_code ignored;
     std::filesystem::remove_all(folder, ignored);
   }
-  static plat::AppOptions Headless() {
-    plat::AppOptions o;
-    o.Headless = true;
-    return o;
-  }
-
-  plat::VirtualClock clock;
-  plat::Application app;
-  plat::Form form;
   plat::Image board;
   std::array<std::unique_ptr<plat::Label>, 10> labels;
   plat::Bitmap atlas = LoadBackgroundAtlas();

@@ -92,15 +92,18 @@ struct Rig {
 
   // Input as the desktop delivers it, in the main window's coordinates.
   void Post(plat::InputEvent e) { app.Loop().Post(std::move(e)); }
-  void KeyDown(int key) {
+  static plat::InputEvent Event(plat::InputEvent::Kind kind) {
     plat::InputEvent e;
-    e.Type = plat::InputEvent::Kind::KeyDown;
+    e.Type = kind;
+    return e;
+  }
+  void KeyDown(int key) {
+    plat::InputEvent e = Event(plat::InputEvent::Kind::KeyDown);
     e.Key = key;
     Post(e);
   }
   void KeyPress(uint32_t ch) {
-    plat::InputEvent e;
-    e.Type = plat::InputEvent::Kind::KeyPress;
+    plat::InputEvent e = Event(plat::InputEvent::Kind::KeyPress);
     e.Char = ch;
     Post(e);
   }
@@ -109,15 +112,13 @@ struct Rig {
     KeyPress('\r');
   }
   void Text(const std::string& utf8) {
-    plat::InputEvent e;
-    e.Type = plat::InputEvent::Kind::TextInput;
+    plat::InputEvent e = Event(plat::InputEvent::Kind::TextInput);
     e.Text = utf8;
     Post(e);
   }
   void Mouse(plat::InputEvent::Kind kind, int x, int y,
              plat::MouseButton button = plat::MouseButton::Left) {
-    plat::InputEvent e;
-    e.Type = kind;
+    plat::InputEvent e = Event(kind);
     e.X = x;
     e.Y = y;
     e.Button = button;
@@ -139,6 +140,12 @@ struct Rig {
     if (!watcher_) Watch();
   }
   size_t StepsLeft() const { return steps_.size(); }
+
+  // Shows a box and closes it as soon as it is up.
+  void ShowAndClose(plat::Form& box) {
+    Script({[](plat::Form& f) { f.SetModalResult(plat::mrOk); }});
+    box.ShowModal();
+  }
 
   // A message box's buttons, in order.
   static std::vector<std::string> ButtonCaptions(plat::Form& box) {

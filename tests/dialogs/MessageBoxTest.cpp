@@ -42,46 +42,47 @@ struct PixelCase {
   plat::Color Expected;
 };
 
+void ExpectPixels(const plat::Bitmap& picture, std::initializer_list<PixelCase> cases) {
+  for (const PixelCase& c : cases) {
+    EXPECT_EQ(picture.Pixel(c.X, c.Y), c.Expected) << "at (" << c.X << ", " << c.Y << ")";
+  }
+}
+
 TEST(SkinTest, OuterEdgeAndMessageAreaAreDrawnWithLinesThatStopShort) {
   Rig rig;
   TFrm_MessageBox box(rig.app, rig.Context());
-  rig.Script({[](plat::Form& f) { f.SetModalResult(plat::mrOk); }});
-  box.ShowModal();
+  rig.ShowAndClose(box);
   const plat::Bitmap& back = box.Img_Back.Picture();
   ASSERT_EQ(back.Width(), 260);
   ASSERT_EQ(back.Height(), 133);
   // W 260, H 133, the button's top T 85, so the message area is
   // (8, 8)-(252, 77).
-  const PixelCase cases[] = {{0, 132, kW},
-                             {0, 1, kW},
-                             {0, 0, kW},
-                             {258, 0, kW},
-                             {259, 0, kB},
-                             {259, 131, kB},
-                             {259, 132, kB},
-                             {1, 132, kB},
-                             {8, 77, kB},
-                             {8, 9, kB},
-                             {8, 8, kB},
-                             {251, 8, kB},
-                             {252, 8, kW},
-                             {252, 76, kW},
-                             {252, 77, kW},
-                             {9, 77, kW},
-                             {8, 78, Wood(368, 138)},
-                             {253, 8, Wood(613, 68)},
-                             {130, 40, Wood(490, 100)},
-                             {7, 7, Wood(367, 67)}};
-  for (const PixelCase& c : cases) {
-    EXPECT_EQ(back.Pixel(c.X, c.Y), c.Expected) << "at (" << c.X << ", " << c.Y << ")";
-  }
+  ExpectPixels(back, {{0, 132, kW},
+                      {0, 1, kW},
+                      {0, 0, kW},
+                      {258, 0, kW},
+                      {259, 0, kB},
+                      {259, 131, kB},
+                      {259, 132, kB},
+                      {1, 132, kB},
+                      {8, 77, kB},
+                      {8, 9, kB},
+                      {8, 8, kB},
+                      {251, 8, kB},
+                      {252, 8, kW},
+                      {252, 76, kW},
+                      {252, 77, kW},
+                      {9, 77, kW},
+                      {8, 78, Wood(368, 138)},
+                      {253, 8, Wood(613, 68)},
+                      {130, 40, Wood(490, 100)},
+                      {7, 7, Wood(367, 67)}});
 }
 
 TEST(SkinTest, ButtonFacesAreRaisedAndPressedOverTheWoodUnderThePanel) {
   Rig rig;
   TFrm_MessageBox box(rig.app, rig.Context());
-  rig.Script({[](plat::Form& f) { f.SetModalResult(plat::mrOk); }});
-  box.ShowModal();
+  rig.ShowAndClose(box);
   EXPECT_EQ(box.Pnl_Button.Left(), 80);
   EXPECT_EQ(box.Pnl_Button.Top(), 85);
   const plat::Bitmap& button = box.Img_Button.Picture();
@@ -90,36 +91,33 @@ TEST(SkinTest, ButtonFacesAreRaisedAndPressedOverTheWoodUnderThePanel) {
   // The wood under the panel at (80, 85) of the skin, which is (360, 60) of
   // the atlas.
   const auto wood = [](int x, int y) { return Wood(360 + 80 + x, 60 + 85 + y); };
-  const PixelCase cases[] = {// Up face: groove, then the raised face inside it.
-                             {0, 39, kB},
-                             {0, 0, kB},
-                             {98, 0, kB},
-                             {99, 0, kW},
-                             {99, 39, kW},
-                             {1, 39, kW},
-                             {1, 38, kW},
-                             {1, 1, kW},
-                             {98, 1, kW},
-                             {99, 1, kB},
-                             {99, 37, kB},
-                             {99, 38, kB},
-                             {2, 38, kB},
-                             {50, 20, wood(50, 20)},
-                             // Pressed face: groove and the double black frame.
-                             {100, 39, kB},
-                             {100, 0, kB},
-                             {199, 0, kW},
-                             {199, 39, kW},
-                             {101, 39, kW},
-                             {101, 1, kB},
-                             {199, 38, kB},
-                             {102, 2, kB},
-                             {198, 37, kB},
-                             {103, 3, wood(3, 3)},
-                             {150, 20, wood(50, 20)}};
-  for (const PixelCase& c : cases) {
-    EXPECT_EQ(button.Pixel(c.X, c.Y), c.Expected) << "at (" << c.X << ", " << c.Y << ")";
-  }
+  ExpectPixels(button, {// Up face: groove, then the raised face inside it.
+                        {0, 39, kB},
+                        {0, 0, kB},
+                        {98, 0, kB},
+                        {99, 0, kW},
+                        {99, 39, kW},
+                        {1, 39, kW},
+                        {1, 38, kW},
+                        {1, 1, kW},
+                        {98, 1, kW},
+                        {99, 1, kB},
+                        {99, 37, kB},
+                        {99, 38, kB},
+                        {2, 38, kB},
+                        {50, 20, wood(50, 20)},
+                        // Pressed face: groove and the double black frame.
+                        {100, 39, kB},
+                        {100, 0, kB},
+                        {199, 0, kW},
+                        {199, 39, kW},
+                        {101, 39, kW},
+                        {101, 1, kB},
+                        {199, 38, kB},
+                        {102, 2, kB},
+                        {198, 37, kB},
+                        {103, 3, wood(3, 3)},
+                        {150, 20, wood(50, 20)}});
 }
 
 TEST(SkinTest, EachDialogPlacesItsButtonByItsOwnSize) {
@@ -143,25 +141,22 @@ TEST(SkinTest, EachDialogPlacesItsButtonByItsOwnSize) {
 TEST(SkinTest, DialogsMatchTheirGoldenPictures) {
   Rig rig;
   TFrm_YourName name(rig.app, rig.Context());
-  rig.Script({[&](plat::Form& f) {
-    dialogrig::ExpectMatchesGolden(Sheet(rig, name), "dialog_yourname");
-    f.SetModalResult(plat::mrOk);
-  }});
-  name.ShowModal();
-
   TFrm_GameOverMsg gameOver(rig.app, rig.Context());
-  rig.Script({[&](plat::Form& f) {
-    dialogrig::ExpectMatchesGolden(Sheet(rig, gameOver), "dialog_gameover");
-    f.SetModalResult(plat::mrOk);
-  }});
-  gameOver.ShowModal();
+  const std::pair<TFrm_MessageBox*, const char*> cases[] = {{&name, "dialog_yourname"},
+                                                            {&gameOver, "dialog_gameover"}};
+  for (const auto& [box, golden] : cases) {
+    rig.Script({[&](plat::Form& f) {
+      dialogrig::ExpectMatchesGolden(Sheet(rig, *box), golden);
+      f.SetModalResult(plat::mrOk);
+    }});
+    box->ShowModal();
+  }
 }
 
 TEST(SkinTest, GameOverMessageIsCentredAndCloseCaptionIsOnBothFaces) {
   Rig rig;
   TFrm_GameOverMsg box(rig.app, rig.Context());
-  rig.Script({[](plat::Form& f) { f.SetModalResult(plat::mrOk); }});
-  box.ShowModal();
+  rig.ShowAndClose(box);
   EXPECT_EQ(box.Img_Msg.Left(), 16);
   EXPECT_EQ(box.Img_Msg.Top(), 29);
   EXPECT_FALSE(box.Img_Close.Visible());
@@ -187,8 +182,7 @@ TEST(SkinTest, GameOverMessageIsCentredAndCloseCaptionIsOnBothFaces) {
 TEST(SkinTest, NamePromptIsBlueAndRecordCaptionIsOnBothFaces) {
   Rig rig;
   TFrm_YourName box(rig.app, rig.Context());
-  rig.Script({[](plat::Form& f) { f.SetModalResult(plat::mrOk); }});
-  box.ShowModal();
+  rig.ShowAndClose(box);
   const plat::Bitmap& back = box.Img_Back.Picture();
   const plat::Bitmap& button = box.Img_Button.Picture();
   int blue = 0;
@@ -424,8 +418,7 @@ TEST(ModalTest, TimersKeepRunningAndTheMainWindowTakesNoInput) {
 TEST(ModalTest, EveryShowingStartsOnTheUpFaceAndRedrawsTheSkin) {
   Rig rig;
   TFrm_GameOverMsg box(rig.app, rig.Context());
-  rig.Script({[](plat::Form& f) { f.SetModalResult(plat::mrOk); }});
-  box.ShowModal();
+  rig.ShowAndClose(box);
   const plat::Bitmap first = box.Img_Back.Picture();
   // Left pressed and scribbled over, as a broken earlier showing might.
   box.Img_Button.SetLeft(kButtonPressedLeft);
