@@ -44,6 +44,16 @@ export SDL_AUDIODRIVER=disk SDL_DISKAUDIOFILE=$work/audio.raw
 # Leaks are the unit tests' business; here a clean end is what counts.
 export ASAN_OPTIONS="detect_leaks=0${ASAN_OPTIONS:+:$ASAN_OPTIONS}"
 
+# The options: --help lists them; a bad one is refused before any window.
+help=$("$prog_dir/pelmora" --help) || fail "--help did not succeed"
+for option in --help --scale --palette-display; do
+  grep -q -- "$option" <<<"$help" || fail "--help does not list $option"
+done
+for bad in "--scale 0" "--scale x" "--fullscreen"; do
+  # shellcheck disable=SC2086
+  if "$prog_dir/pelmora" $bad >/dev/null 2>&1; then fail "pelmora $bad was accepted"; fi
+done
+
 "$prog_dir/pelmora" >"$work/out.txt" 2>&1 &
 pid=$!
 
