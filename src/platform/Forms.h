@@ -375,6 +375,7 @@ class Form : public Control {
   std::vector<MenuItem> systemMenu_;
   Bitmap frame_;
   Rect invalid_;
+  Rect composed_;  // composed since the window last showed it
   // A modal box drawn over another form's window: its outer rectangle and
   // client origin there.
   DesktopWindow* host_ = nullptr;

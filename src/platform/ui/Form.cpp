@@ -211,7 +211,9 @@ void Form::Compose() {
   }
   const Rect clip = invalid_.Intersect({0, 0, Width(), Height()});
   invalid_ = {};
-  if (!clip.Empty()) Paint(frame_, 0, 0, clip);
+  if (clip.Empty()) return;
+  Paint(frame_, 0, 0, clip);
+  composed_ = composed_.Union(clip);
 }
 
 void Form::PaintSelf(Bitmap& target, int ox, int oy, const Rect& clip) {

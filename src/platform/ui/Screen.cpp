@@ -187,22 +187,18 @@ void Application::PresentWindow(DesktopWindow& w) {
     if (desktop_) desktop_->Place(w);
   }
   const Rect bounds = w.Image.Bounds();
-  const auto compose = [](Form& f) {
-    const bool resized = f.frame_.Width() != f.Width() || f.frame_.Height() != f.Height();
-    const Rect painted = resized ? Rect{0, 0, f.Width(), f.Height()} : f.invalid_;
-    f.Compose();
-    return painted;
-  };
-  if (host.HasInvalid() || host.frame_.Width() != host.Width()) {
-    w.Dirty = w.Dirty.Union(compose(host));
-  }
+  // Whatever was composed since the last present, here or by a direct
+  // Compose, goes to the window.
+  if (host.HasInvalid()) host.Compose();
+  w.Dirty = w.Dirty.Union(host.composed_);
+  host.composed_ = {};
   std::vector<Form*> boxes;
   for (Form* f : modal_) {
     if (f->host_ != &w) continue;
     boxes.push_back(f);
-    if (f->HasInvalid() || f->frame_.Width() != f->Width()) {
-      w.Dirty = w.Dirty.Union(compose(*f).Offset(f->boxClientX_, f->boxClientY_));
-    }
+    if (f->HasInvalid()) f->Compose();
+    w.Dirty = w.Dirty.Union(f->composed_.Offset(f->boxClientX_, f->boxClientY_));
+    f->composed_ = {};
   }
   PalettePtr palette;
   if (options_.PaletteDisplay && mainForm_) palette = mainForm_->GetPalette();
