@@ -423,6 +423,9 @@ class Application {
   // Ends any composition and turns text input off until an edit box takes
   // the focus again.
   void CloseInputMethod();
+  // Whether the desktop's text input (the input method) is on: only while an
+  // edit box of the form that takes the keys has the focus.
+  bool TextInputOn() const { return textInputOn_; }
 
   // Presents every form with something invalid (headless: composes only).
   void PresentAll();
@@ -501,6 +504,7 @@ class Application {
   Form* closeBoxDown_ = nullptr;  // a box whose close box is held down
   bool closeBoxPressed_ = false;
   bool imeClosed_ = false;
+  bool textInputOn_ = false;
   int busyDepth_ = 0;
 };
 

@@ -151,6 +151,39 @@ TEST(FormsEdit, TakingTheFocusSelectsTheOldTextSoTypingReplacesIt) {
   EXPECT_EQ(t.edit.Text(), "ぺ");
 }
 
+TEST(FormsEdit, ADialogShownAgainOffersTheLastTextSelected) {
+  Headless h;
+  plat::Form main(h.app);
+  main.SetClientSize(632, 408);
+  main.Show();
+  plat::Form dialog(h.app);
+  dialog.SetClientSize(260, 180);
+  plat::Edit edit(&dialog);
+  edit.SetBounds(59, 83, 137, 35);
+  edit.MaxLength = 8;
+  edit.OnKeyPress = [&](plat::Control&, uint32_t& ch) {
+    if (ch == 13) dialog.SetModalResult(plat::mrOk);
+  };
+  const auto answer = [&](const std::string& typed) {
+    h.app.Loop().AddDeadline(h.clock.Now() + 1000, [&h, typed] {
+      h.Post(Text(typed));
+      h.Post(Char(13));
+    });
+    dialog.ShowModal();
+    return edit.Text();
+  };
+  EXPECT_FALSE(h.app.TextInputOn());
+  dialog.OnActivate = [&] { EXPECT_TRUE(h.app.TextInputOn()); };
+  EXPECT_EQ(answer("あい"), "あい");
+  h.app.CloseInputMethod();  // as the game does after each name
+  EXPECT_FALSE(h.app.TextInputOn());
+  EXPECT_EQ(answer("うえ"), "うえ");
+  // Enter alone keeps what was offered.
+  EXPECT_EQ(answer(""), "うえ");
+  // Back on the main window the letter keys are game keys again.
+  EXPECT_FALSE(h.app.TextInputOn());
+}
+
 TEST(FormsEdit, TextIsKeptAsShiftJisBytes) {
   NameBox t;
   t.edit.SetText("Aぺ");

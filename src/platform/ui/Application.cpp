@@ -193,7 +193,6 @@ void Application::FocusMoved(Control* c) {
 }
 
 void Application::UpdateTextInput() {
-  if (!desktop_) return;
   Form* f = TopModal();
   if (!f) f = active_ && active_->Showing() ? active_ : KeyTarget(0);
   Control* c = f ? f->ActiveControl() : nullptr;
@@ -205,7 +204,8 @@ void Application::UpdateTextInput() {
     if (auto* edit = dynamic_cast<Edit*>(c)) caret = edit->CaretRectInForm();
     if (f->host_) caret = caret.Offset(f->boxClientX_, f->boxClientY_);
   }
-  desktop_->SetTextInput(want && w, w, caret);
+  textInputOn_ = want;
+  if (desktop_) desktop_->SetTextInput(want && w, w, caret);
 }
 
 void Application::CloseInputMethod() {

@@ -119,6 +119,7 @@ void Form::FinishHide() {
   showing_ = false;
   mouseCapture_ = nullptr;
   clickCandidate_ = nullptr;
+  if (activeControl_) activeControl_->FocusChanged(false);
   if (modal_) {
     modal_ = false;
     app_.PopModal(this);

@@ -57,6 +57,9 @@ void Form::ForgetControl(Control* c) {
 void Form::FocusFirst() {
   if (activeControl_ && !activeControl_->VisibleBoundsInForm().Empty() &&
       activeControl_->Enabled()) {
+    // Shown again: the control the form kept takes the focus anew.
+    activeControl_->FocusChanged(true);
+    app_.FocusMoved(activeControl_);
     return;
   }
   std::vector<Control*> list;

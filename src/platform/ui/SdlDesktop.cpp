@@ -272,6 +272,13 @@ void SdlDesktop::WindowEvent(const SDL_WindowEvent& ev) {
   }
 }
 
+void SdlDesktop::Point(InputEvent& e, uint32_t sdlWindow, int x, int y) {
+  e.WindowId = IdOf(sdlWindow);
+  e.X = Unscale(x, scale_);
+  e.Y = Unscale(y, scale_);
+  e.Shift = ShiftOf(uint16_t(SDL_GetModState()));
+}
+
 void SdlDesktop::Translate(const SDL_Event& ev) {
   InputEvent e;
   switch (ev.type) {
@@ -283,10 +290,7 @@ void SdlDesktop::Translate(const SDL_Event& ev) {
       return;
     case SDL_MOUSEMOTION:
       e.Type = InputEvent::Kind::MouseMove;
-      e.WindowId = IdOf(ev.motion.windowID);
-      e.X = Unscale(ev.motion.x, scale_);
-      e.Y = Unscale(ev.motion.y, scale_);
-      e.Shift = ShiftOf(uint16_t(SDL_GetModState()));
+      Point(e, ev.motion.windowID, ev.motion.x, ev.motion.y);
       break;
     case SDL_MOUSEBUTTONDOWN:
     case SDL_MOUSEBUTTONUP:
@@ -301,16 +305,11 @@ void SdlDesktop::Translate(const SDL_Event& ev) {
       }
       e.Type =
           ev.type == SDL_MOUSEBUTTONDOWN ? InputEvent::Kind::MouseDown : InputEvent::Kind::MouseUp;
-      e.WindowId = IdOf(ev.button.windowID);
-      e.X = Unscale(ev.button.x, scale_);
-      e.Y = Unscale(ev.button.y, scale_);
-      e.Shift = ShiftOf(uint16_t(SDL_GetModState()));
+      Point(e, ev.button.windowID, ev.button.x, ev.button.y);
       break;
     case SDL_MOUSEWHEEL:
       e.Type = InputEvent::Kind::MouseWheel;
-      e.WindowId = IdOf(ev.wheel.windowID);
-      e.X = Unscale(ev.wheel.mouseX, scale_);
-      e.Y = Unscale(ev.wheel.mouseY, scale_);
+      Point(e, ev.wheel.windowID, ev.wheel.mouseX, ev.wheel.mouseY);
       e.Wheel = ev.wheel.direction == SDL_MOUSEWHEEL_FLIPPED ? -ev.wheel.y : ev.wheel.y;
       if (e.Wheel == 0) return;
       break;

@@ -49,6 +49,8 @@ class SdlDesktop final : public EventSource {
     int Width = 0, Height = 0;  // the texture, unscaled
   };
   void Translate(const SDL_Event& ev);
+  // The pointer's window, place (unscaled) and modifier keys.
+  void Point(InputEvent& e, uint32_t sdlWindow, int x, int y);
   void WindowEvent(const SDL_WindowEvent& ev);
   DesktopWindow* FindWindow(uint32_t sdlId);
   uint32_t IdOf(uint32_t sdlId);
