@@ -27,7 +27,7 @@ inline constexpr const char* kBestScoreWarningCaption = "警告";
 
 struct TBestScoreEntry {
   uint16_t ScoreDiv10 = 0;
-  uint8_t NameLength = 0;                           // 0..8 in a sound file
+  uint8_t NameLength = 0;                           // 0..8 in a well-formed file
   std::array<uint8_t, kBestScoreNameBytes> Name{};  // Shift-JIS bytes
   // The name's bytes, never more than the eight the record holds.
   std::string NameBytes() const;
