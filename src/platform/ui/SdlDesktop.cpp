@@ -34,6 +34,7 @@ class LeaksIgnored {
  private:
   bool active_ = true;
 #else
+  ~LeaksIgnored() {}  // not trivial, so an unused one draws no warning
   void End() {}
 #endif
 };
