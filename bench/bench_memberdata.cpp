@@ -63,10 +63,7 @@ std::vector<uint8_t> GeneratedPair() {
   for (int m = 0; m < 2; ++m) {
     TMemberHeader& h = w.Header.MemberHeaders[m];
     for (int i = 0; i < kLayerCount; ++i) {
-      h.LayerX[i] = 40 + 50 * i;
-      h.LayerY[i] = 60 + 30 * i;
-      h.LayerWidth[i] = 64;
-      h.LayerHeight[i] = 80;
+      SetLayerPlace(h, i, 40 + 50 * i, 60 + 30 * i, 64, 80);
       h.StripEntries[i] = w.AddBlock(Picture(64 * 4, 80, i + 1), TBlockPacking::WhenSmaller);
     }
     h.BackdropEntry = w.AddBlock(Picture(kViewSize, kViewSize, 5 + m), TBlockPacking::WhenSmaller);

@@ -10,7 +10,7 @@
 extern "C" int LLVMFuzzerTestOneInput(const uint8_t* data, size_t size) {
   const std::span<const uint8_t> stored(data, size);
   // L comes from the input; a smaller destination must be respected too.
-  std::vector<uint8_t> dest(std::min<uint32_t>(UnpackedSize(stored), 1u << 20));
+  std::vector<uint8_t> dest(std::min<uint32_t>(UnpackedSize(stored), 1u << 16));
   Unpack(dest, stored);
 
   const std::vector<uint8_t> packed = Pack(stored);

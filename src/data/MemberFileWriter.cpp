@@ -54,6 +54,13 @@ std::vector<uint8_t> TMemberFileWriter::Bytes() const {
   return file;
 }
 
+void SetLayerPlace(TMemberHeader& h, int i, int32_t x, int32_t y, int32_t width, int32_t height) {
+  h.LayerX[i] = x;
+  h.LayerY[i] = y;
+  h.LayerWidth[i] = width;
+  h.LayerHeight[i] = height;
+}
+
 void SetCaption(TActionEntry& e, std::string_view sjis) {
   e.Caption.fill(0);
   e.Caption[0] = uint8_t(std::min<size_t>(sjis.size(), 255));

@@ -37,6 +37,10 @@ class TMemberFileWriter {
   std::vector<uint8_t> body_;  // everything after the header
 };
 
+// Where layer i of a member is drawn and the size of its cells (stored
+// grouped by coordinate).
+void SetLayerPlace(TMemberHeader& h, int i, int32_t x, int32_t y, int32_t width, int32_t height);
+
 // Stores Shift-JIS text as the entry's short string. The length byte keeps
 // the real length (up to 255) while only 38 bytes fit, as a careless writer
 // would; readers cut it to 38.

@@ -69,10 +69,7 @@ std::vector<uint8_t> MemberFileBytes(const MemberFileSpec& spec) {
     TMemberHeader& h = w.Header.MemberHeaders[m];
     for (int i = 0; i < kLayerCount; ++i) {
       const LayerSpec& l = ms.Layers[i];
-      h.LayerX[i] = l.X;
-      h.LayerY[i] = l.Y;
-      h.LayerWidth[i] = l.Width;
-      h.LayerHeight[i] = l.Height;
+      SetLayerPlace(h, i, l.X, l.Y, l.Width, l.Height);
       h.StripEntries[i] = w.AddBlock(l.Strip, pictures);
     }
     h.BackdropEntry = w.AddBlock(ms.Backdrop, pictures);

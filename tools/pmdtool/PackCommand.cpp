@@ -54,10 +54,7 @@ class Packer {
     std::array<int, kLayerCount> cellsInStrip{};
     for (int i = 0; i < kLayerCount; ++i) {
       const ManifestLayer& l = mm.Layers[i];
-      h.LayerX[i] = l.X;
-      h.LayerY[i] = l.Y;
-      h.LayerWidth[i] = l.Width;
-      h.LayerHeight[i] = l.Height;
+      SetLayerPlace(h, i, l.X, l.Y, l.Width, l.Height);
       int stripWidth = 0;
       h.StripEntries[i] = Add(Picture(l.Strip, who + " layer " + std::to_string(i), &stripWidth));
       // A layer without a strip is never drawn, so its cells need no check.
