@@ -90,6 +90,15 @@ TEST(FormsHelpViewer, OpensAtTheTopicOfTheContextAndSwitchesTopics) {
   t.Post(KeyDown(plat::vk::Up, {}, viewer->WindowId()));
   t.Drain();
   EXPECT_EQ(viewer->CurrentTopic(), 0);
+  t.Post(KeyDown(plat::vk::Down, {}, viewer->WindowId()));
+  t.Post(KeyDown(plat::vk::Down, {}, viewer->WindowId()));
+  t.Drain();
+  EXPECT_EQ(viewer->CurrentTopic(), 2);
+  // A click on the first row of the list.
+  t.Post(Down(20, 12, plat::MouseButton::Left, viewer->WindowId()));
+  t.Post(Up(20, 12, plat::MouseButton::Left, viewer->WindowId()));
+  t.Drain();
+  EXPECT_EQ(viewer->CurrentTopic(), 0);
   t.Post(KeyDown(plat::vk::Escape, {}, viewer->WindowId()));
   t.Drain();
   EXPECT_FALSE(viewer->Showing());

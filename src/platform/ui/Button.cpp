@@ -19,9 +19,12 @@ FontSpec ButtonFont(Control& c) {
 void Button::PaintSelf(Bitmap& target, int ox, int oy, const Rect& clip) {
   Rect r{ox, oy, ox + Width(), oy + Height()};
   look::Fill(target, r, look::kFace, clip);
-  // The default button, and a focused one, wear a black frame outside
-  // their edge.
-  if (Default || Focused()) {
+  // The focused button wears the black frame of the default button; the
+  // default one wears it while no other button has the focus.
+  Form* form = GetForm();
+  const Control* focused = form ? form->ActiveControl() : nullptr;
+  const bool otherButton = focused && focused != this && dynamic_cast<const Button*>(focused);
+  if (Focused() || (Default && !otherButton)) {
     look::Frame(target, r, kBlack, kBlack, clip);
     r = {r.Left + 1, r.Top + 1, r.Right - 1, r.Bottom - 1};
   }
