@@ -18,6 +18,11 @@ const plat::FontSpec kBalloonFont{16, true, plat::kBlack};
 void PaintBackdrop(const TMember& member, plat::Bitmap& view) {
   if (view.Width() != kViewSize || view.Height() != kViewSize) view.SetSize(kViewSize, kViewSize);
   const plat::Bitmap* backdrop = member.Backdrop.get();
+  if (backdrop != nullptr && backdrop->Width() == kViewSize && backdrop->Height() == kViewSize) {
+    // The usual case, and most of a frame's cost: one copy of the whole picture.
+    view.Pixels() = backdrop->Pixels();
+    return;
+  }
   if (backdrop == nullptr || backdrop->Width() < kViewSize || backdrop->Height() < kViewSize) {
     view.FillRect(view.Bounds(), plat::kWhite);
   }
