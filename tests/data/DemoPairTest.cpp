@@ -47,7 +47,7 @@ struct LoadedPair {
     lightFailed = d.LightLoad(d.GetMemberFilePath());
     fullFailed = !lightFailed && d.FullLoad(d.GetMemberFilePath());
   }
-  TMemberData& Data() { return *rig.data; }
+  const TMemberData& Data() const { return *rig.data; }
   LoaderHarness rig;
   bool lightFailed = true, fullFailed = true;
 };
@@ -81,44 +81,61 @@ std::string Where(int m, int a) {
   return "member " + std::to_string(m) + " action " + std::to_string(a);
 }
 
+// Every built pair, loaded once for the whole suite.
 class DemoPairs : public ::testing::Test {
  protected:
-  static void SetUpTestSuite() { files_ = new std::vector<DemoFile>(DemoFiles()); }
-  static void TearDownTestSuite() {
-    delete files_;
-    files_ = nullptr;
+  struct Pair {
+    DemoFile file;
+    std::unique_ptr<LoadedPair> loaded;
+  };
+
+  static void SetUpTestSuite() {
+    pairs_ = new std::vector<Pair>;
+    for (DemoFile& f : DemoFiles()) {
+      auto loaded = std::make_unique<LoadedPair>(f);
+      pairs_->push_back({std::move(f), std::move(loaded)});
+    }
   }
-  static const std::vector<DemoFile>& Files() { return *files_; }
+  static void TearDownTestSuite() {
+    delete pairs_;
+    pairs_ = nullptr;
+  }
+  static const std::vector<Pair>& Pairs() { return *pairs_; }
+
+  // Runs `check` on each fully loaded pair, naming the file in failures.
+  template <typename F>
+  static void ForEachLoaded(F check) {
+    for (const Pair& p : Pairs()) {
+      SCOPED_TRACE(p.file.name);
+      ASSERT_FALSE(p.loaded->fullFailed);
+      check(p.loaded->Data());
+    }
+  }
 
  private:
-  static std::vector<DemoFile>* files_;
+  static std::vector<Pair>* pairs_;
 };
 
-std::vector<DemoFile>* DemoPairs::files_ = nullptr;
+std::vector<DemoPairs::Pair>* DemoPairs::pairs_ = nullptr;
 
 TEST_F(DemoPairs, AtLeastTwoPairsAreBuiltBesideTheProgram) {
   // Two or more, so the selection screen has pairs to step through.
-  EXPECT_GE(Files().size(), 2u) << "no demo pairs in " << PELMORA_BIN_DIR
+  EXPECT_GE(Pairs().size(), 2u) << "no demo pairs in " << PELMORA_BIN_DIR
                                 << ": build the demo_pairs target";
 }
 
 TEST_F(DemoPairs, LoadLightlyAndFullyWithoutAMessage) {
-  for (const DemoFile& f : Files()) {
-    SCOPED_TRACE(f.name);
-    LoadedPair p(f);
-    EXPECT_FALSE(p.lightFailed);
-    EXPECT_FALSE(p.fullFailed);
-    EXPECT_TRUE(p.rig.host.Messages.empty());
-    EXPECT_EQ(p.Data().MemberFiles, std::vector<std::string>{f.name});
+  for (const Pair& p : Pairs()) {
+    SCOPED_TRACE(p.file.name);
+    EXPECT_FALSE(p.loaded->lightFailed);
+    EXPECT_FALSE(p.loaded->fullFailed);
+    EXPECT_TRUE(p.loaded->rig.host.Messages.empty());
+    EXPECT_EQ(p.loaded->Data().MemberFiles, std::vector<std::string>{p.file.name});
   }
 }
 
 TEST_F(DemoPairs, EveryActionAndSharedSoundIsPresent) {
-  for (const DemoFile& f : Files()) {
-    SCOPED_TRACE(f.name);
-    LoadedPair p(f);
-    ASSERT_FALSE(p.fullFailed);
-    const TMemberData& d = p.Data();
+  ForEachLoaded([](const TMemberData& d) {
     for (int k = 0; k < kSharedSoundCount; ++k) EXPECT_FALSE(d.SharedSounds[k].Absent()) << k;
     for (int m = 0; m < 2; ++m) {
       EXPECT_TRUE(d.Members[m].Backdrop) << m;
@@ -130,15 +147,11 @@ TEST_F(DemoPairs, EveryActionAndSharedSoundIsPresent) {
         EXPECT_FALSE(act.Caption.empty()) << Where(m, a);
       }
     }
-  }
+  });
 }
 
 TEST_F(DemoPairs, SoundsAreCanonical8BitMonoAt22050HzAndNeitherClipNorWhisper) {
-  for (const DemoFile& f : Files()) {
-    SCOPED_TRACE(f.name);
-    LoadedPair p(f);
-    ASSERT_FALSE(p.fullFailed);
-    const TMemberData& d = p.Data();
+  ForEachLoaded([](const TMemberData& d) {
     std::vector<std::pair<std::string, const TDataBlock*>> sounds;
     for (int k = 0; k < kSharedSoundCount; ++k) {
       sounds.push_back({"shared " + std::to_string(k), &d.SharedSounds[k]});
@@ -160,15 +173,11 @@ TEST_F(DemoPairs, SoundsAreCanonical8BitMonoAt22050HzAndNeitherClipNorWhisper) {
       EXPECT_EQ(std::count(w.samples.begin(), w.samples.end(), 0), 0) << what;
       EXPECT_EQ(std::count(w.samples.begin(), w.samples.end(), 255), 0) << what;
     }
-  }
+  });
 }
 
 TEST_F(DemoPairs, CallsFitWellInsideTheFastestBarAndAllDiffer) {
-  for (const DemoFile& f : Files()) {
-    SCOPED_TRACE(f.name);
-    LoadedPair p(f);
-    ASSERT_FALSE(p.fullFailed);
-    const TMemberData& d = p.Data();
+  ForEachLoaded([](const TMemberData& d) {
     std::vector<Bytes> calls;
     for (int m = 0; m < 2; ++m) {
       for (int a : {7, 8}) {
@@ -183,15 +192,11 @@ TEST_F(DemoPairs, CallsFitWellInsideTheFastestBarAndAllDiffer) {
     for (size_t i = 0; i < calls.size(); ++i) {
       for (size_t j = i + 1; j < calls.size(); ++j) EXPECT_NE(calls[i], calls[j]) << i << j;
     }
-  }
+  });
 }
 
 TEST_F(DemoPairs, PairActionSoundsMixWithTheBackingWithoutClipping) {
-  for (const DemoFile& f : Files()) {
-    SCOPED_TRACE(f.name);
-    LoadedPair p(f);
-    ASSERT_FALSE(p.fullFailed);
-    const TMemberData& d = p.Data();
+  ForEachLoaded([](const TMemberData& d) {
     const Wave backing = ReadWave(d.SharedSounds[0]);
     for (int m = 0; m < 2; ++m) {
       const Wave voice = ReadWave(d.Members[m].Actions[6].Sound);
@@ -204,15 +209,11 @@ TEST_F(DemoPairs, PairActionSoundsMixWithTheBackingWithoutClipping) {
         ASSERT_LE(std::abs(a + b), 127) << "member " << m << " sample " << i;
       }
     }
-  }
+  });
 }
 
 TEST_F(DemoPairs, KeyframesFollowTheirSoundsAndNameCellsOfTheirStrips) {
-  for (const DemoFile& f : Files()) {
-    SCOPED_TRACE(f.name);
-    LoadedPair p(f);
-    ASSERT_FALSE(p.fullFailed);
-    const TMemberData& d = p.Data();
+  ForEachLoaded([](const TMemberData& d) {
     for (int m = 0; m < 2; ++m) {
       const TMember& mem = d.Members[m];
       for (int i = 0; i < kLayerCount; ++i) {
@@ -246,13 +247,14 @@ TEST_F(DemoPairs, KeyframesFollowTheirSoundsAndNameCellsOfTheirStrips) {
         }
       }
     }
-  }
+  });
 }
 
 TEST_F(DemoPairs, CaptionsFitTheBalloonUncut) {
-  for (const DemoFile& f : Files()) {
-    SCOPED_TRACE(f.name);
-    const TMemberFileHeader h = ParseMemberFileHeader(f.bytes);
+  for (const Pair& p : Pairs()) {
+    SCOPED_TRACE(p.file.name);
+    const Bytes& file = p.file.bytes;
+    const TMemberFileHeader h = ParseMemberFileHeader(file);
     for (int m = 0; m < 2; ++m) {
       for (int a = 0; a < kActionCount; ++a) {
         const auto& caption = h.MemberHeaders[m].ActionEntries[a].Caption;
@@ -270,9 +272,10 @@ TEST_F(DemoPairs, CaptionsFitTheBalloonUncut) {
 // Every picture is an 8-bit BMP with the same colour table of at most 128
 // colours, and its pixels use only the colours it declares.
 TEST_F(DemoPairs, AllPicturesShareOneSmallColourTable) {
-  for (const DemoFile& f : Files()) {
-    SCOPED_TRACE(f.name);
-    const TMemberFileHeader h = ParseMemberFileHeader(f.bytes);
+  for (const Pair& p : Pairs()) {
+    SCOPED_TRACE(p.file.name);
+    const Bytes& file = p.file.bytes;
+    const TMemberFileHeader h = ParseMemberFileHeader(file);
     std::vector<TBlockEntry> entries;
     for (const TMemberHeader& mh : h.MemberHeaders) {
       entries.insert(entries.end(), mh.StripEntries.begin(), mh.StripEntries.end());
@@ -281,7 +284,7 @@ TEST_F(DemoPairs, AllPicturesShareOneSmallColourTable) {
     Bytes firstTable;
     for (size_t e = 0; e < entries.size(); ++e) {
       TDataBlock b;
-      ReadStoredBlock(f.bytes, entries[e], b);
+      ReadStoredBlock(file, entries[e], b);
       ASSERT_FALSE(b.Absent()) << "picture " << e;
       const auto bmp = b.Bytes();
       ASSERT_EQ(le::U16(bmp, 28), 8) << "picture " << e;
@@ -304,13 +307,13 @@ TEST_F(DemoPairs, AllPicturesShareOneSmallColourTable) {
 }
 
 TEST_F(DemoPairs, APaletteDisplayTakesTheTableFromTheFirstPicture) {
-  for (const DemoFile& f : Files()) {
-    SCOPED_TRACE(f.name);
-    LoadedPair p(f);
-    ASSERT_FALSE(p.lightFailed);
-    ASSERT_EQ(p.rig.host.Merges.size(), 1u);
-    EXPECT_EQ(p.rig.host.Merges[0].Count, p.Data().PaletteCount);
-    EXPECT_GT(p.Data().PaletteCount, 1);
+  for (const Pair& p : Pairs()) {
+    SCOPED_TRACE(p.file.name);
+    const LoadedPair& l = *p.loaded;
+    ASSERT_FALSE(l.lightFailed);
+    ASSERT_EQ(l.rig.host.Merges.size(), 1u);
+    EXPECT_EQ(l.rig.host.Merges[0].Count, l.rig.data->PaletteCount);
+    EXPECT_GT(l.rig.data->PaletteCount, 1);
   }
 }
 
