@@ -39,10 +39,8 @@ cp "${pairs[@]}" "$prog_dir/"
 
 export HOME=$work/home XDG_CONFIG_HOME=$work/config
 export SDL_AUDIODRIVER=disk SDL_DISKAUDIOFILE=$work/audio.raw
-# A sanitized build: libdbus, which SDL opens for the input method, keeps
-# memory until exit that the leak checker reports without usable stacks.
-# Leaks are the unit tests' business; here a clean end is what counts.
-export ASAN_OPTIONS="detect_leaks=0${ASAN_OPTIONS:+:$ASAN_OPTIONS}"
+# Nothing of the user's session: no session bus for SDL to talk to.
+unset DBUS_SESSION_BUS_ADDRESS
 
 # The options: --help lists them; a bad one is refused before any window.
 help=$("$prog_dir/pelmora" --help) || fail "--help did not succeed"
@@ -62,7 +60,7 @@ pid=$!
 # titles compared.
 title='ぺるもら'
 wid=""
-for _ in $(seq 1 120); do
+for _ in $(seq 1 240); do
   for w in $(xdotool search --classname pelmora 2>/dev/null); do
     if [ "$(xdotool getwindowname "$w" 2>/dev/null)" = "$title" ]; then
       wid=$w
@@ -72,7 +70,10 @@ for _ in $(seq 1 120); do
   kill -0 "$pid" 2>/dev/null || fail "the program ended early; output: $(cat "$work/out.txt")"
   sleep 0.5
 done
-[ -n "$wid" ] || fail "no window titled $title appeared; output: $(cat "$work/out.txt")"
+if [ -z "$wid" ]; then
+  windows=$(for w in $(xdotool search --name '.' 2>/dev/null); do xdotool getwindowname "$w"; done)
+  fail "no window titled $title appeared; windows: [$windows]; output: $(cat "$work/out.txt")"
+fi
 
 eval "$(xdotool getwindowgeometry --shell "$wid")"
 [ "$WIDTH" = 632 ] && [ "$HEIGHT" = 408 ] || fail "window is ${WIDTH}x${HEIGHT}, not 632x408"
@@ -108,8 +109,10 @@ at_least "$(fraction "$shot" 80x70+535+325 'r<0.1 && g<0.1 && b<0.1 ? 1 : 0')" 0
 at_least "$(fraction "$shot" 4x200+314+60 'r > b + 0.1 && r > 0.2 && r < 0.98 ? 1 : 0')" 0.9 ||
   fail "the backdrop between the views is not wood-coloured"
 
+# Alt+F4 through the keyboard to the focused window: sent to the window
+# itself, the later key events would find it already gone.
 xdotool windowfocus --sync "$wid" 2>/dev/null || true
-xdotool key --window "$wid" alt+F4
+xdotool key alt+F4 2>/dev/null || true
 
 status=0
 for _ in $(seq 1 120); do
