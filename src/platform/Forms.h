@@ -52,7 +52,7 @@ class Control {
   void Show() { SetVisible(true); }
   void Hide() { SetVisible(false); }
   bool Enabled() const { return enabled_; }
-  void SetEnabled(bool e) { enabled_ = e; }
+  void SetEnabled(bool e);
 
   // Marks the whole control, or a rectangle in control coordinates, for
   // repainting with the next frame (no erase: the control paints over).

@@ -76,6 +76,13 @@ void Control::SetVisible(bool v) {
   if (visible_) Invalidate();
 }
 
+void Control::SetEnabled(bool e) {
+  if (e == enabled_) return;
+  enabled_ = e;
+  // Disabled controls look greyed.
+  Invalidate();
+}
+
 void Control::Invalidate() {
   InvalidateRect({0, 0, width_, height_});
 }
