@@ -86,7 +86,10 @@ struct Simulator::Impl {
   void OnTick(const Snapshot& before, const Snapshot& now);
   void PlayerAfterTick(const Snapshot& now);
   void Press(char side);
-  void Key(int vk, uint32_t ch);
+  void Post(plat::InputEvent::Kind kind, int vk, uint32_t ch = 0);
+  // A key as a hand gives it: down, its character, up.
+  void PostStroke(int vk, uint32_t ch);
+  void Key(int vk, uint32_t ch);  // posted and handled at once
   void ReportSounds();
   void ArmHand();
   void HandTick();
@@ -204,21 +207,22 @@ Simulator::Impl::Snapshot Simulator::Impl::Take() const {
   return s;
 }
 
-void Simulator::Impl::Key(int vk, uint32_t ch) {
+void Simulator::Impl::Post(plat::InputEvent::Kind kind, int vk, uint32_t ch) {
   plat::InputEvent e;
-  e.Type = plat::InputEvent::Kind::KeyDown;
+  e.Type = kind;
   e.Key = vk;
+  e.Char = ch;
   app.Loop().Post(e);
-  if (ch != 0) {
-    plat::InputEvent p;
-    p.Type = plat::InputEvent::Kind::KeyPress;
-    p.Char = ch;
-    app.Loop().Post(p);
-  }
-  plat::InputEvent u;
-  u.Type = plat::InputEvent::Kind::KeyUp;
-  u.Key = vk;
-  app.Loop().Post(u);
+}
+
+void Simulator::Impl::PostStroke(int vk, uint32_t ch) {
+  Post(plat::InputEvent::Kind::KeyDown, vk);
+  if (ch != 0) Post(plat::InputEvent::Kind::KeyPress, 0, ch);
+  Post(plat::InputEvent::Kind::KeyUp, vk);
+}
+
+void Simulator::Impl::Key(int vk, uint32_t ch) {
+  PostStroke(vk, ch);
   // Only the input: anything due later keeps its time.
   while (app.Loop().RunOnce()) {
   }
@@ -417,12 +421,7 @@ void Simulator::Impl::HandTick() {
   ReportSounds();     // what the step started before its box opened
   if (auto* name = dynamic_cast<TFrm_YourName*>(box)) {
     const size_t old = Utf8Length(name->Txt_YourName.Text());
-    for (size_t i = 0; i < old; ++i) {
-      plat::InputEvent back;
-      back.Type = plat::InputEvent::Kind::KeyDown;
-      back.Key = plat::vk::Back;
-      app.Loop().Post(back);
-    }
+    for (size_t i = 0; i < old; ++i) Post(plat::InputEvent::Kind::KeyDown, plat::vk::Back);
     plat::InputEvent text;
     text.Type = plat::InputEvent::Kind::TextInput;
     text.Text = opt.Name;
@@ -433,24 +432,10 @@ void Simulator::Impl::HandTick() {
   } else {
     // Any other box (a load or write warning) is dismissed, never retried.
     if (std::ostream* o = Line(kLogStep)) *o << "dialog other escape\n";
-    plat::InputEvent esc;
-    esc.Type = plat::InputEvent::Kind::KeyDown;
-    esc.Key = plat::vk::Escape;
-    app.Loop().Post(esc);
+    PostStroke(plat::vk::Escape, 27);
     return;
   }
-  plat::InputEvent down;
-  down.Type = plat::InputEvent::Kind::KeyDown;
-  down.Key = plat::vk::Return;
-  app.Loop().Post(down);
-  plat::InputEvent press;
-  press.Type = plat::InputEvent::Kind::KeyPress;
-  press.Char = '\r';
-  app.Loop().Post(press);
-  plat::InputEvent up;
-  up.Type = plat::InputEvent::Kind::KeyUp;
-  up.Key = plat::vk::Return;
-  app.Loop().Post(up);
+  PostStroke(plat::vk::Return, '\r');
 }
 
 bool Simulator::Impl::Stalled() const {
@@ -483,6 +468,12 @@ Result Simulator::Impl::Current() const {
 Result Simulator::Impl::Run(const Stop& stop) {
   plat::EventLoop& loop = app.Loop();
   while (!ended && !stalled && !StopReached(stop)) {
+    if (loop.QuitRequested()) {
+      // The window closed itself (no member file left at the title).
+      if (std::ostream* o = Line(kLogStep)) *o << "stalled the window closed\n";
+      stalled = true;
+      break;
+    }
     plat::TimeUs next = loop.NextDeadline();
     if (nextTimed < timedPresses.size()) {
       const plat::TimeUs at = timedPresses[nextTimed].TimeMs * kMs;
