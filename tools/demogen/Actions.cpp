@@ -208,6 +208,9 @@ ActionPlan PairChant(Director& d) {
     tl.SetArms(at, n.Degree == top ? Arms::Cheer : i % 2 ? Arms::WaveOut : Arms::WaveUp);
     d.SayText(at, n.Lyric, Sung({SungHz(pair, m, n.Degree)}, length));
   }
+  // A bounce on the last beat.
+  tl.SetPose(12 * step, Pose::Bounce);
+  tl.SetPose(14 * step, Pose::Stand);
   const double end = 16 * step;
   tl.SetPose(end - 0.05, Pose::Stand);
   tl.SetArms(end - 0.05, Arms::Cheer);
@@ -266,8 +269,7 @@ ActionPlan Reaction(Director& d, int action) {
     e = d.Say(start);
     tl.SetExpr(e, Expr::Sad);
     tl.SetArms(e, Arms::Down);
-    tl.SetEffect(e, Effect::SweatHigh);
-    tl.SetEffect(e + 0.15, Effect::SweatLow);
+    tl.SetEffect(e, Effect::Sleepy);
     d.Sound(e, Slide(root * 2, root, 0.3), 0.3);
   } else {
     if (action == 11) {
@@ -298,9 +300,13 @@ ActionPlan GameOver(Director& d, int level) {
   }
   tl.SetExpr(0, Expr::Sad);
   tl.SetArms(0, Arms::Together);
-  tl.SetEffect(0, level == 1 ? Effect::Gloom : Effect::SweatHigh);
   const double tune = d.Tune(0, kTunes[level - 1], 0.24, 0.5, 0.35);
   const double e = d.Say(0.15, Spoken(0.95));
+  if (level == 1) {
+    tl.SetEffect(0, Effect::Gloom);
+  } else {
+    d.Flicker(0, e, Effect::SweatHigh, Effect::SweatLow, 0.2);
+  }
   const double end = std::max(tune, e) + 0.2;
   if (level == 1) {
     tl.SetPose(e + 0.05, Pose::Slump);

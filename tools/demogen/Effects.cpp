@@ -110,7 +110,7 @@ void DrawEffect(Bitmap& view, const Look& look, Effect e, int side) {
       for (int i = 0; i < 4; ++i) {
         const double x = 12 + 16 * i;
         p(Stroke({p.At(x, 8 + (i % 2) * 6), p.At(x + 4, 24), p.At(x - 3, 40), p.At(x + 2, 58)}, 2),
-          look.Eyes, 0);
+          ink::kGloom, 1);
       }
       break;
     case Effect::Heart:

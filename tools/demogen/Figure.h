@@ -87,7 +87,7 @@ constexpr plat::Color kTongue = 0xF27A8A;
 constexpr plat::Color kSweat = 0x6EC6FF;
 constexpr plat::Color kAnger = 0xE8333C;
 constexpr plat::Color kGold = 0xFFD23F;
-constexpr plat::Color kInk = 0x2B2B3A;
+constexpr plat::Color kGloom = 0x9A8FD8;
 }  // namespace ink
 
 }  // namespace demogen

@@ -108,12 +108,11 @@ Samples Snare(Rng& rng) {
 }
 
 Samples Hat(Rng& rng, bool open) {
-  OnePole a, b;
-  a.LowPass(5500);
-  b.LowPass(5500);
-  const double decay = open ? 0.1 : 0.022;
+  BandPass bp;
+  bp.Set(8500, 0.8);
+  const double decay = open ? 0.1 : 0.025;
   return Render(open ? 0.3 : 0.08,
-                [&](double t) { return b.High(a.High(rng.Signed())) * std::exp(-t / decay); });
+                [&](double t) { return 1.6 * bp.Run(rng.Signed()) * std::exp(-t / decay); });
 }
 
 Samples Clap(Rng& rng) {
