@@ -26,10 +26,10 @@ bool SizeAllowed(int64_t size) {
 // Copies file bytes from offset on; what the file does not hold stays zero.
 // An offset so large that offset + size wraps is simply past the end.
 void CopyFrom(std::span<const uint8_t> file, uint64_t offset, std::span<uint8_t> dest) {
-  std::fill(dest.begin(), dest.end(), uint8_t(0));
-  if (offset >= file.size()) return;
-  const size_t n = std::min<uint64_t>(dest.size(), file.size() - offset);
-  std::copy_n(file.begin() + ptrdiff_t(offset), n, dest.begin());
+  const size_t n =
+      offset >= file.size() ? 0 : std::min<uint64_t>(dest.size(), file.size() - offset);
+  std::copy_n(file.begin() + ptrdiff_t(n ? offset : 0), n, dest.begin());
+  std::fill(dest.begin() + ptrdiff_t(n), dest.end(), uint8_t(0));
 }
 
 char FoldCase(char c) {
