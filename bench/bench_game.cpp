@@ -1,5 +1,6 @@
 // The game's own costs: one tempo tick of the beat phase (BeatTick with its
-// gauge cell, and a member's call every seventh tick of a member's bar), an
+// gauge cell, and a member's call every seventh tick of a member's bar; and
+// the same with the calls silenced, which leaves the beat's own work), an
 // hour of top-level play simulated headless, and a whole game (level 1 to
 // level 3 and a game over, through the dialogs) simulated headless.
 //
@@ -126,12 +127,20 @@ struct TopLevelGame {
   }
 };
 
-void BM_BeatTick(benchmark::State& state) {
+// calls: with the members' calls as loaded, or silenced, which leaves the
+// beat's own work: the fields, the chant and one gauge cell.
+void BeatTicks(benchmark::State& state, bool calls) {
   TopLevelGame game;
   TMemberData& md = *game.simulator.Form().MemberData;
   if (md.Level != 3 || md.SeqStep != 9) {
     state.SkipWithError("the game did not reach the top level's beat");
     return;
+  }
+  if (!calls) {
+    for (TMember& m : md.Members) {
+      FreeBlock(m.Actions[7].Sound);
+      FreeBlock(m.Actions[8].Sound);
+    }
   }
   for (auto _ : state) {
     // The player's bars pass as answered, so the beat runs on for ever.
@@ -140,7 +149,19 @@ void BM_BeatTick(benchmark::State& state) {
   }
   state.SetItemsProcessed(state.iterations());
 }
+
+void BM_BeatTick(benchmark::State& state) {
+  BeatTicks(state, true);
+}
 BENCHMARK(BM_BeatTick)->Unit(benchmark::kMicrosecond)->Repetitions(5)->ReportAggregatesOnly(true);
+
+void BM_BeatTickSilentCalls(benchmark::State& state) {
+  BeatTicks(state, false);
+}
+BENCHMARK(BM_BeatTickSilentCalls)
+    ->Unit(benchmark::kMicrosecond)
+    ->Repetitions(5)
+    ->ReportAggregatesOnly(true);
 
 void BM_TopLevelHour(benchmark::State& state) {
   for (auto _ : state) {
