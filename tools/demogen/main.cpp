@@ -30,6 +30,13 @@ using namespace demogen;
 constexpr int kBalloonTextWidth = 286;  // the balloon's text rectangle
 constexpr int kPaletteLimit = 128;      // what a palette display takes from a member file
 
+// The name of a file the manifest lists, from a printf pattern.
+std::string FileName(const char* pattern, int a, int b = 0) {
+  char name[48];
+  std::snprintf(name, sizeof name, pattern, a, b);
+  return name;
+}
+
 void WriteFile(const fs::path& p, const std::vector<uint8_t>& bytes) {
   std::ofstream out(p, std::ios::binary | std::ios::trunc);
   out.write(reinterpret_cast<const char*>(bytes.data()), std::streamsize(bytes.size()));
@@ -128,10 +135,10 @@ void Generate(const fs::path& source, const fs::path& out, bool sheets) {
     for (int i = 0; i < kLayerCount; ++i) {
       if (members[size_t(m)].cells->CellCount(i) == 0) continue;
       pictures.push_back(members[size_t(m)].cells->Strip(i));
-      names.push_back("m" + std::to_string(m) + "_layer" + std::to_string(i) + ".bmp");
+      names.push_back(FileName("m%d_layer%d.bmp", m, i));
     }
     pictures.push_back(members[size_t(m)].cells->Backdrop());
-    names.push_back("m" + std::to_string(m) + "_backdrop.bmp");
+    names.push_back(FileName("m%d_backdrop.bmp", m));
   }
   std::vector<const plat::Bitmap*> all;
   for (const auto& p : pictures) all.push_back(&p);
@@ -141,27 +148,25 @@ void Generate(const fs::path& source, const fs::path& out, bool sheets) {
   std::ostringstream manifest;
   manifest << "# " << source.filename().string() << ", made by demogen\npmd 4\n";
   for (int k = 0; k < kSharedSoundCount; ++k) {
-    const std::string name = "shared" + std::to_string(k) + ".wav";
+    const std::string name = FileName("shared%d.wav", k);
     WriteFile(out / name, MakeWaveImage(Pcm8(SharedSound(pair, k), SharedPeak(k)), kRate, 1, 8));
     manifest << "shared " << k << " " << name << "\n";
   }
   for (int m = 0; m < 2; ++m) {
     const BuiltMember& bm = members[size_t(m)];
-    const std::string p = "m" + std::to_string(m) + "_";
     manifest << "\nmember " << m << "\n";
     for (int i = 0; i < kLayerCount; ++i) {
       const plat::Rect r = CellSet::LayerRect(i, m);
       manifest << "layer " << i << " " << r.Left << " " << r.Top << " " << r.Width() << " "
                << r.Height() << " "
-               << (bm.cells->CellCount(i) ? p + "layer" + std::to_string(i) + ".bmp" : "-") << "\n";
+               << (bm.cells->CellCount(i) ? FileName("m%d_layer%d.bmp", m, i) : "-") << "\n";
     }
-    manifest << "backdrop " << p << "backdrop.bmp\n";
+    manifest << "backdrop " << FileName("m%d_backdrop.bmp", m) << "\n";
     for (int a = 0; a < kActionCount; ++a) {
       const BuiltAction& act = bm.actions[size_t(a)];
-      char name[32];
-      std::snprintf(name, sizeof name, "%sa%02d.wav", p.c_str(), a);
-      WriteFile(out / name, act.wave);
-      manifest << "action " << a << " " << name << " "
+      const std::string sound = FileName("m%d_a%02d.wav", m, a);
+      WriteFile(out / sound, act.wave);
+      manifest << "action " << a << " " << sound << " "
                << pair.Members[size_t(m)].Says[size_t(a)].Caption << "\n";
       for (const auto& [ms, cells] : act.keys) {
         manifest << "key " << ms;
@@ -169,8 +174,7 @@ void Generate(const fs::path& source, const fs::path& out, bool sheets) {
         manifest << "\n";
       }
       if (sheets) {
-        std::snprintf(name, sizeof name, "sheet_%sa%02d.bmp", p.c_str(), a);
-        WriteFile(out / name, Sheet(*bm.cells, act).ToBmp());
+        WriteFile(out / FileName("sheet_m%d_a%02d.bmp", m, a), Sheet(*bm.cells, act).ToBmp());
       }
     }
   }
