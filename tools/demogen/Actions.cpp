@@ -50,7 +50,9 @@ class Director {
   // A short tune in the member's own instrument, an octave up for the left member.
   double Tune(double at, const std::vector<int>& degrees, double step, double hold,
               double gain = 0.45) {
-    const Samples s = Phrase(pair_, m_.lead, degrees, step, member_ == 0 ? 1 : 0, hold, rng_);
+    // Plucked strings stay in the middle: up high they die at once.
+    const int octave = member_ == 0 && m_.lead != Instrument::Pluck ? 1 : 0;
+    const Samples s = Phrase(pair_, m_.lead, degrees, step, octave, hold, rng_);
     mix_.Add(at, s, gain);
     return at + step * double(degrees.size() - 1) + hold;
   }

@@ -171,20 +171,32 @@ Samples Note(Instrument inst, double hz, double seconds, Rng& rng) {
         return std::sin(2 * M_PI * hz * t + mod) * env;
       });
     case Instrument::Pluck: {
-      // A plucked string: a burst of noise circulating through a damped delay.
-      const size_t period = std::max<size_t>(2, size_t(std::lround(kRate / hz)));
-      std::vector<double> line(period);
-      for (double& v : line) v = rng.Signed();
+      // A plucked string: a burst of noise circulating through a damped
+      // delay. The two-tap filter adds `rho` of a sample to the loop and an
+      // all-pass makes up the rest of the fraction, so the pitch is true;
+      // high strings get a lighter filter so they ring a little longer.
+      const double period = kRate / hz;
+      const double rho = std::clamp(250 / hz, 0.12, 0.5);
+      const size_t n = std::max<size_t>(2, size_t(period - rho - 0.1));
+      const double frac = std::max(0.1, period - rho - double(n));
+      const double c = (1 - frac) / (1 + frac);
+      std::vector<double> line(n);
+      double mean = 0;
+      for (double& v : line) mean += (v = rng.Signed()) / double(n);
+      for (double& v : line) v -= mean;  // a steady offset would never die away
       size_t at = 0;
-      double last = 0;
+      double previous = 0, apIn = 0, apOut = 0, tone = 0;
       return Render(seconds + tail, [&](double t) {
-        const double v = line[at];
-        const double next = 0.5 * (v + line[(at + 1) % period]) * 0.996;
-        line[at] = next;
-        at = (at + 1) % period;
-        last += 0.5 * (v - last);
+        const double out = line[at];
+        const double average = (1 - rho) * out + rho * previous;
+        previous = out;
+        apOut = c * average + apIn - c * apOut;
+        apIn = average;
+        line[at] = apOut * 0.996;
+        at = (at + 1) % n;
+        tone += 0.5 * (out - tone);
         const double release = t > seconds ? std::max(0.0, 1 - (t - seconds) / tail) : 1;
-        return last * release;
+        return tone * release;
       });
     }
   }
