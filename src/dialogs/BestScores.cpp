@@ -143,7 +143,11 @@ bool WriteFileHead(const std::filesystem::path& file, std::span<const uint8_t> h
 
   std::filesystem::path folder = file.parent_path();
   if (folder.empty()) folder = ".";
-  std::string name = (folder / ("." + file.filename().string() + ".XXXXXX")).string();
+  // Built in steps: GCC 12 at -O3 sees a false overlap in "." + s + "...".
+  std::string tempName = ".";
+  tempName += file.filename().string();
+  tempName += ".XXXXXX";
+  std::string name = (folder / tempName).string();
   Fd temp(::mkostemp(name.data(), O_CLOEXEC));
   if (temp.Get() < 0) return false;
 
