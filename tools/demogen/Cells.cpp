@@ -7,8 +7,8 @@
 
 namespace demogen {
 
-CellSet::CellSet(const Look& look, int side, plat::Bitmap backdrop, plat::Color shadow)
-    : look_(look), side_(side), backdrop_(std::move(backdrop)), shadow_(shadow) {}
+CellSet::CellSet(const Look& look, int side, plat::Bitmap scene, plat::Color shadow)
+    : look_(look), side_(side), scene_(std::move(scene)), shadow_(shadow), backdrop_(Render({})) {}
 
 plat::Rect CellSet::LayerRect(int layer, int side) {
   switch (layer) {
@@ -24,7 +24,7 @@ plat::Rect CellSet::LayerRect(int layer, int side) {
 }
 
 plat::Bitmap CellSet::Render(const FigureState& s) const {
-  plat::Bitmap view = backdrop_;
+  plat::Bitmap view = scene_;
   DrawFigure(view, look_, s, side_, shadow_);
   DrawEffect(view, look_, s.effect, side_);
   return view;

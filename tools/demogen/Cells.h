@@ -19,14 +19,18 @@ using Cells = std::array<int8_t, kLayerCount>;
 
 class CellSet {
  public:
-  CellSet(const Look& look, int side, plat::Bitmap backdrop, plat::Color shadow);
+  // `scene` is the member's scenery without the member. The backdrop the
+  // file gets shows the member standing in it, so a view that the game
+  // resets to its backdrop is never empty; every keyframe draws layer 0,
+  // whose cells cover all of the standing member.
+  CellSet(const Look& look, int side, plat::Bitmap scene, plat::Color shadow);
 
   // The cell numbers that show `s` (0 leaves a layer out), adding cells as
   // needed. Throws std::logic_error when the layers cannot show it exactly.
   Cells For(const FigureState& s);
 
-  // The member drawn whole, and the backdrop with the cells laid over it
-  // the way the game does it.
+  // The member drawn whole over the scene, and the backdrop with the cells
+  // laid over it the way the game does it.
   plat::Bitmap Render(const FigureState& s) const;
   plat::Bitmap Compose(const Cells& cells) const;
 
@@ -41,8 +45,9 @@ class CellSet {
 
   const Look& look_;
   int side_;
-  plat::Bitmap backdrop_;
+  plat::Bitmap scene_;
   plat::Color shadow_;
+  plat::Bitmap backdrop_;
   std::array<std::map<int, int8_t>, kLayerCount> numbers_;
   std::array<std::vector<plat::Bitmap>, kLayerCount> cells_;
   std::set<FigureState> proven_;

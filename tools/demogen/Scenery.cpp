@@ -179,7 +179,7 @@ Color ShadowColour(const PairSource& pair) {
   return pair.Land.at(1);
 }
 
-Bitmap DrawBackdrop(const PairSource& pair, int member) {
+Bitmap DrawScene(const PairSource& pair, int member) {
   const MemberSource& m = pair.Members[size_t(member)];
   Bitmap b(kView, kView, m.Sky.front());
   Rng rng(0xBAC0 + 7919u * uint64_t(member) + pair.Members[size_t(member)].Name.size());

@@ -1,5 +1,5 @@
-// The members' backdrops: one scene per pair, each member's in its own sky
-// and with its own motif.
+// The scenery behind the members: one scene per pair, each member's view in
+// its own sky and with its own motif.
 #pragma once
 
 #include "PairSource.h"
@@ -7,8 +7,9 @@
 
 namespace demogen {
 
-// Throws SourceError when the scene lacks colours it needs.
-plat::Bitmap DrawBackdrop(const PairSource& pair, int member);
+// The scenery of one member's view, without the member. Throws SourceError
+// when the scene lacks colours it needs.
+plat::Bitmap DrawScene(const PairSource& pair, int member);
 // The colour of a member's shadow on the scene's ground.
 plat::Color ShadowColour(const PairSource& pair);
 

@@ -82,7 +82,7 @@ struct BuiltMember {
 BuiltMember BuildMember(const PairSource& pair, int m) {
   const MemberSource& src = pair.Members[size_t(m)];
   BuiltMember out;
-  out.cells = std::make_unique<CellSet>(src.look, m, DrawBackdrop(pair, m), ShadowColour(pair));
+  out.cells = std::make_unique<CellSet>(src.look, m, DrawScene(pair, m), ShadowColour(pair));
   for (int a = 0; a < kActionCount; ++a) {
     CheckCaption(pair, src.Says[size_t(a)]);
     ActionPlan plan = MakeAction(pair, m, a);
