@@ -29,18 +29,19 @@ class Director {
 
   // The member says its line for this action; returns when it ends.
   double Say(double at, const Delivery& how = {}) {
-    return SayText(at, m_.Says[size_t(action_)].Reading, how);
+    const Saying& line = m_.Says[size_t(action_)];
+    return SayText(at, line.Reading, how, line.Line);
   }
 
-  double SayText(double at, const std::string& kana, const Delivery& how, double gain = 1) {
+  // Speaks or sings `kana`, which the description gives at `line`.
+  double SayText(double at, const std::string& kana, const Delivery& how, int line) {
     Speech s;
     try {
       s = Speak(kana, m_.voice, how, rng_);
     } catch (const std::invalid_argument& e) {
-      throw SourceError(pair_.File + ":" + std::to_string(m_.Says[size_t(action_)].Line) + ": " +
-                        e.what());
+      throw SourceError(pair_.File + ":" + std::to_string(line) + ": " + e.what());
     }
-    mix_.Add(at, s.samples, gain);
+    mix_.Add(at, s.samples);
     Tl().Speak(at, s.mouth);
     return at + s.Seconds();
   }
@@ -87,8 +88,6 @@ class Director {
     plan_.peak = peak;
     return std::move(plan_);
   }
-
-  int Side() const { return member_; }
 
  private:
   const PairSource& pair_;
@@ -208,7 +207,7 @@ ActionPlan PairChant(Director& d) {
     const int next = i + 1 < m.Chant.size() ? m.Chant[i + 1].Step : 16;
     const double at = n.Step * step, length = std::min(next - n.Step, 4) * step * 0.85;
     tl.SetArms(at, n.Degree == top ? Arms::Cheer : i % 2 ? Arms::WaveOut : Arms::WaveUp);
-    d.SayText(at, n.Lyric, Sung({SungHz(pair, m, n.Degree)}, length));
+    d.SayText(at, n.Lyric, Sung({SungHz(pair, m, n.Degree)}, length), m.ChantLine);
   }
   // A bounce on the last beat.
   tl.SetPose(12 * step, Pose::Bounce);
@@ -232,7 +231,8 @@ ActionPlan Call(Director& d, bool left) {
   Delivery how;
   how.seconds = 0.18;
   for (int deg : degrees) how.notes.push_back(SungHz(pair, m, deg) * 1.15);
-  const double e = d.SayText(0, m.Says[left ? 7 : 8].Reading, how);
+  const Saying& line = m.Says[left ? 7 : 8];
+  const double e = d.SayText(0, line.Reading, how, line.Line);
   d.Sound(0, Woodblock(Hz(pair.key.Note(left ? 1 : 5) + 24)), 0.18);
   return d.Finish(std::min(e, 0.24));
 }

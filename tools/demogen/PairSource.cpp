@@ -48,8 +48,9 @@ class Parser {
  public:
   Parser(const std::string& file) : file_(file) {}
 
+  // Names the line, or only the file for what is missing from it.
   [[noreturn]] void Fail(const std::string& why) const {
-    throw SourceError(file_ + ":" + std::to_string(line_) + ": " + why);
+    throw SourceError(file_ + (line_ ? ":" + std::to_string(line_) : std::string()) + ": " + why);
   }
 
   void Line(int number, const std::string& keyword, const std::string& rest) {
@@ -311,6 +312,7 @@ class Parser {
                                {"island", Motif::Island}},
                               One(rest), fail);
     } else if (k == "chant") {
+      m.ChantLine = line_;
       for (const auto& w : Words(rest)) {
         const size_t a = w.find(':'), b = w.rfind(':');
         if (a == std::string::npos || a == b) Fail("a chant note is LYRIC:STEP:DEGREE");

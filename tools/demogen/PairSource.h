@@ -81,6 +81,7 @@ struct MemberSource {
   std::vector<plat::Color> Sky;  // backdrop bands, top to bottom
   Motif motif = Motif::None;
   std::vector<SungNote> Chant;
+  int ChantLine = 0;
   std::array<Saying, kActionCount> Says;
 };
 

@@ -518,12 +518,6 @@ Speech Render(const Plan& plan, const VoiceSpec& voice, Rng& rng) {
 
 }  // namespace
 
-int MoraCount(const std::string& kana) {
-  int n = 0;
-  for (const Mora& m : Read(kana).morae) n += m.v != '_';
-  return n;
-}
-
 Speech Speak(const std::string& kana, const VoiceSpec& voice, const Delivery& how, Rng& rng) {
   const Reading r = Read(kana);
   double mora = 0.118 / voice.Speed;

@@ -46,7 +46,4 @@ struct Speech {
 // kana, the long-vowel mark and ！？、。…♪～・ and spaces are read).
 Speech Speak(const std::string& kana, const VoiceSpec& voice, const Delivery& how, Rng& rng);
 
-// The number of syllables (morae) the text is read as.
-int MoraCount(const std::string& kana);
-
 }  // namespace demogen
