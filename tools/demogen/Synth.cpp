@@ -254,13 +254,25 @@ Samples Boing(double hz, double seconds) {
 }
 
 std::vector<uint8_t> Pcm8(const Samples& s, double peak) {
-  double most = 0;
-  for (float v : s) most = std::max(most, double(std::abs(v)));
-  const double scale = most > 0 ? peak * 127 / most : 0;
+  double most = 0, power = 0;
+  for (float v : s) {
+    most = std::max(most, double(std::abs(v)));
+    power += double(v) * v;
+  }
+  if (most == 0) return std::vector<uint8_t>(s.size(), 128);
+  const double rms = std::sqrt(power / double(s.size()));
+  // Sounds whose loudest moment is a short click would come out faint:
+  // lift them by up to 6 dB and let a soft limiter round off the click.
+  const double limit = peak * 127, knee = 0.75 * limit;
+  double gain = limit / most;
+  gain = std::max(gain, std::min(2 * gain, 0.15 * limit / rms));
   const size_t fade = std::min(s.size(), size_t(SampleCount(0.006)));
   std::vector<uint8_t> out(s.size());
   for (size_t i = 0; i < s.size(); ++i) {
-    double v = s[i] * scale;
+    double v = s[i] * gain;
+    const double a = std::abs(v);
+    if (a > knee)
+      v = std::copysign(knee + (limit - knee) * std::tanh((a - knee) / (limit - knee)), v);
     const size_t left = s.size() - i;
     if (left <= fade) v *= double(left - 1) / double(fade);
     out[i] = uint8_t(std::clamp(std::lround(128 + v), 0L, 255L));

@@ -45,8 +45,9 @@ Samples Slide(double fromHz, double toHz, double seconds);
 Samples Buzz(double hz, double seconds);
 Samples Boing(double hz, double seconds);
 
-// 8-bit unsigned samples (128 silence) whose loudest sample reaches `peak`
-// of full scale; a short fade at the end keeps the cut silent.
+// 8-bit unsigned samples (128 silence) that never go beyond `peak` of full
+// scale and are not much fainter than that; a short fade at the end keeps
+// the cut silent.
 std::vector<uint8_t> Pcm8(const Samples& s, double peak);
 
 // Oscillator and filter pieces shared with the voice.
