@@ -529,14 +529,21 @@ int64_t Simulator::NowMs() const {
   return impl_->NowMs();
 }
 
-std::optional<std::vector<ScriptedPress>> ParsePresses(const std::string& text) {
-  std::vector<ScriptedPress> out;
+// The items of a comma-separated option value; "" gives one empty item.
+static std::vector<std::string> SplitCommas(const std::string& text) {
+  std::vector<std::string> items;
   size_t pos = 0;
   while (pos <= text.size()) {
     const size_t comma = text.find(',', pos);
-    const std::string item =
-        text.substr(pos, comma == std::string::npos ? std::string::npos : comma - pos);
+    items.push_back(text.substr(pos, comma == std::string::npos ? std::string::npos : comma - pos));
     pos = comma == std::string::npos ? text.size() + 1 : comma + 1;
+  }
+  return items;
+}
+
+std::optional<std::vector<ScriptedPress>> ParsePresses(const std::string& text) {
+  std::vector<ScriptedPress> out;
+  for (const std::string& item : SplitCommas(text)) {
     if (item.empty()) return std::nullopt;
     ScriptedPress p;
     const size_t colon = item.find(':');
@@ -582,12 +589,7 @@ std::optional<unsigned> ParseLog(const std::string& text) {
       {"tick", kLogTick},   {"press", kLogPress}, {"action", kLogAction}, {"step", kLogStep},
       {"level", kLogLevel}, {"tempo", kLogTempo}, {"all", kLogAll}};
   unsigned mask = 0;
-  size_t pos = 0;
-  while (pos <= text.size()) {
-    const size_t comma = text.find(',', pos);
-    const std::string item =
-        text.substr(pos, comma == std::string::npos ? std::string::npos : comma - pos);
-    pos = comma == std::string::npos ? text.size() + 1 : comma + 1;
+  for (const std::string& item : SplitCommas(text)) {
     const auto it = std::find_if(std::begin(kNames), std::end(kNames),
                                  [&](const auto& n) { return item == n.first; });
     if (it == std::end(kNames)) return std::nullopt;
