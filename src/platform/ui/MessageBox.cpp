@@ -60,7 +60,7 @@ class MessageBoxForm : public Form {
     }
     buttons_.front()->Default = true;
     SetClientSize(width, buttonsTop + kButtonHeight + kMargin);
-    OnKeyDown = [this](int& key, ShiftState, bool) { KeyDown(key); };
+    OnKeyDown = [this](int& key, ShiftState, bool) { BoxKeyDown(key); };
   }
 
  protected:
@@ -80,7 +80,9 @@ class MessageBoxForm : public Form {
     buttons_.push_back(std::move(b));
   }
 
-  void KeyDown(int& key) {
+  // Named apart from the control's virtual KeyDown: the box takes its keys
+  // through OnKeyDown.
+  void BoxKeyDown(int& key) {
     if (key == vk::Escape) {
       SetModalResult(mrCancel);
       key = 0;
