@@ -19,11 +19,13 @@ plat::EventLoop* gLoop = nullptr;
 // same loop.
 uint64_t gStartCount = 0;
 uint64_t gCurrentStart[kTimerSlotCount] = {};
+std::function<void(int, int64_t)> gObserver;
 
 void Expire(int slot, uint64_t start) {
   TTimerSlot& s = TimerSlots[slot];
   if (!s.Active || gCurrentStart[slot] != start) return;
   s.Active = false;
+  if (gObserver) gObserver(slot, gLoop->LastLateness());
   // The callback may replace the slot's callback; keep this one alive.
   std::function<void()> callback = s.Callback;
   callback();
@@ -91,4 +93,8 @@ void StopSlot(int slot) {
   if (!s.Active) return;
   gLoop->CancelDeadline(s.TimerHandle);
   s.Active = false;
+}
+
+void SetSlotExpiryObserver(std::function<void(int slot, int64_t lateUs)> observer) {
+  gObserver = std::move(observer);
 }

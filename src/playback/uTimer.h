@@ -26,3 +26,7 @@ void SetSlotInterval(int slot, int32_t ms);
 void SetSlotCallback(int slot, std::function<void()> callback);
 void StartSlot(int slot);
 void StopSlot(int slot);
+
+// Told of every expiry just before its callback runs, with how late the
+// expiry ran against its deadline in µs. For measuring; empty to stop.
+void SetSlotExpiryObserver(std::function<void(int slot, int64_t lateUs)> observer);

@@ -237,4 +237,21 @@ TEST_F(TimerSlotsTest, ReinitialisingDropsDeadlinesOfTheEarlierRun) {
   EXPECT_EQ(log, (std::vector<std::string>{"fresh@80"}));
 }
 
+TEST_F(TimerSlotsTest, ObserverHearsEachExpiryBeforeItsCallbackWithItsLateness) {
+  SetSlotExpiryObserver([&](int slot, int64_t lateUs) {
+    log.push_back("seen s" + std::to_string(slot) + " late " + std::to_string(lateUs));
+  });
+  SetSlotCallback(0, Logger("s0"));
+  SetSlotCallback(1, Logger("s1"));
+  StartSlot(0);
+  StartSlot(1);
+  // Something else holds the thread from 5 ms to 12 ms: slot 0, due at 10,
+  // runs 2 ms late. Slot 1 is stopped before it expires: nothing is heard.
+  At(5, [&] { clock.AdvanceTo((base + 12) * kMs); });
+  At(4, [] { StopSlot(1); });
+  RunTo(50);
+  SetSlotExpiryObserver(nullptr);
+  EXPECT_EQ(log, (std::vector<std::string>{"seen s0 late 2000", "s0@12"}));
+}
+
 }  // namespace
