@@ -4,10 +4,12 @@
 // names (lengths past eight, broken Shift-JIS).
 #include <unistd.h>
 
+#include <array>
 #include <cstdint>
 #include <cstdlib>
 #include <filesystem>
 #include <fstream>
+#include <set>
 #include <span>
 #include <string>
 
@@ -32,10 +34,23 @@ struct Harness {
       labels[k] = std::make_unique<plat::Label>(nullptr);
       parts.NameLabels[k] = labels[k].get();
     }
+    TBestScoreBoard::Parts namesOnly = parts;
+    namesOnly.BoardImage = nullptr;
     table = std::make_unique<TBestScoreBoard>(std::move(parts));
     table->PrepareBestScoreBoard();
     table->LoadBestScores();
     defaults = table->BestScores;
+    names = std::make_unique<TBestScoreBoard>(std::move(namesOnly));
+  }
+
+  // The board's pixels depend only on the ten scores, and shrinking the
+  // digits is slow under the sanitizers; scores drawn once before are
+  // drawn again only into the labels, which keeps the fuzzer fast.
+  TBestScoreBoard& BoardFor(const TBestScoreTable& loaded) {
+    std::array<uint16_t, 10> scores{};
+    for (size_t k = 0; k < scores.size(); ++k) scores[k] = loaded.Entries[k].ScoreDiv10;
+    if (drawn.size() > 100000) drawn.clear();
+    return drawn.insert(scores).second ? *table : *names;
   }
   ~Harness() {
     std::error_code ignored;
@@ -45,7 +60,9 @@ struct Harness {
   std::array<std::unique_ptr<plat::Label>, 10> labels;
   plat::Bitmap atlas = LoadBackgroundAtlas();
   std::filesystem::path folder;
-  std::unique_ptr<TBestScoreBoard> table;
+  std::unique_ptr<TBestScoreBoard> table;  // draws the board and the names
+  std::unique_ptr<TBestScoreBoard> names;  // the names only
+  std::set<std::array<uint16_t, 10>> drawn;
   TBestScoreTable defaults;
 };
 
@@ -61,7 +78,9 @@ extern "C" int LLVMFuzzerTestOneInput(const uint8_t* data, size_t size) {
   // Each input starts from what start-up would hold.
   h.table->BestScores = TBestScoreTable{};
   h.table->LoadBestScores();
-  h.table->DrawBestScores();
+  TBestScoreBoard& board = h.BoardFor(h.table->BestScores);
+  board.BestScores = h.table->BestScores;
+  board.DrawBestScores();
 
   const auto image = h.table->BestScores.ToBytes();
   const bool magic =
@@ -81,8 +100,8 @@ extern "C" int LLVMFuzzerTestOneInput(const uint8_t* data, size_t size) {
       }
     }
   }
-  const plat::Bitmap& board = h.board.Picture();
-  if (board.Width() != 120 || board.Height() != 250) std::abort();
+  const plat::Bitmap& picture = h.board.Picture();
+  if (picture.Width() != 120 || picture.Height() != 250) std::abort();
   for (const auto& label : h.labels) {
     if (label->Caption().size() > 8 * 3) std::abort();
   }

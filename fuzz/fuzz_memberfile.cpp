@@ -34,8 +34,9 @@ struct Workspace {
 
 // The loader may allocate up to 256 MiB a block, as a real file can ask; the
 // fuzzer keeps to inputs whose blocks together stay small, so that it
-// explores the parsing instead of the allocator.
-constexpr uint64_t kBudget = 8u << 20;
+// explores the parsing instead of the allocator (zero-filling megabytes
+// under the sanitizers would hold it to a few hundred inputs a second).
+constexpr uint64_t kBudget = 1u << 20;
 
 uint64_t BlockCost(std::span<const uint8_t> file, const TBlockEntry& e) {
   const uint32_t size = uint32_t(e.Size);
