@@ -9,7 +9,7 @@ packages=(
   fonts-ipafont-gothic
   googletest libgtest-dev libgmock-dev libbenchmark-dev
   clang libclang-rt-14-dev clang-format
-  xvfb xauth xdotool imagemagick sox
+  xvfb xauth xdotool imagemagick sox libxtst-dev
 )
 
 missing=()

@@ -1,0 +1,294 @@
+// gui-probe: quick reads of a window's pixels, and key presses, for the GUI
+// journeys. On a busy machine starting a program (import, xdotool) can take
+// longer than a tempo tick; this one runs a whole short script of waits,
+// shots and presses in one process, so a press follows the moment a gauge
+// cell lights within a few milliseconds.
+//
+//   gui-probe WID STEP...
+//
+// Steps, run in order:
+//   within MS      later waits give up after MS ms (default 10000)
+//   after EPOCH_MS sleep until this wall-clock time (ms since the epoch)
+//   wait COND...   poll until every COND holds; COND is X,Y=RRGGBB (each
+//                  channel within 48) or X,Y!=RRGGBB, in window pixels
+//   time           print the wall-clock time in ms
+//   key KEYSYM     press and release a key (XTest) in the focused window
+//   shot FILE      write the window's pixels as a binary PPM
+//
+// Exit status: 0 when every step ran, 1 when a wait timed out or the window
+// could not be read (the message names what the pixels showed), 2 for a bad
+// script.
+#include <X11/Xlib.h>
+#include <X11/Xutil.h>
+#include <X11/extensions/XTest.h>
+
+#include <algorithm>
+#include <chrono>
+#include <cstdint>
+#include <cstdio>
+#include <cstdlib>
+#include <optional>
+#include <string>
+#include <string_view>
+#include <thread>
+#include <vector>
+
+namespace {
+
+constexpr int kTolerance = 48;
+constexpr int64_t kDefaultWithinMs = 10000;
+
+struct Rgb {
+  int R = 0, G = 0, B = 0;
+};
+
+struct Condition {
+  int X = 0, Y = 0;
+  Rgb Want;
+  bool Equal = true;
+};
+
+int64_t NowMs() {
+  using namespace std::chrono;
+  return duration_cast<milliseconds>(system_clock::now().time_since_epoch()).count();
+}
+
+std::optional<int64_t> ParseNumber(std::string_view s) {
+  if (s.empty() || s.size() > 18) return std::nullopt;
+  int64_t v = 0;
+  for (char c : s) {
+    if (c < '0' || c > '9') return std::nullopt;
+    v = v * 10 + (c - '0');
+  }
+  return v;
+}
+
+std::optional<Rgb> ParseColour(std::string_view hex) {
+  if (hex.size() != 6) return std::nullopt;
+  int v[3];
+  for (int i = 0; i < 3; ++i) {
+    int byte = 0;
+    for (char c : hex.substr(size_t(2 * i), 2)) {
+      const int digit = c >= '0' && c <= '9'   ? c - '0'
+                        : c >= 'a' && c <= 'f' ? c - 'a' + 10
+                        : c >= 'A' && c <= 'F' ? c - 'A' + 10
+                                               : -1;
+      if (digit < 0) return std::nullopt;
+      byte = byte * 16 + digit;
+    }
+    v[i] = byte;
+  }
+  return Rgb{v[0], v[1], v[2]};
+}
+
+std::optional<Condition> ParseCondition(std::string_view s) {
+  const size_t comma = s.find(',');
+  const size_t eq = s.find('=');
+  if (comma == std::string_view::npos || eq == std::string_view::npos || eq <= comma + 1) {
+    return std::nullopt;
+  }
+  Condition c;
+  size_t yEnd = eq;
+  if (s[eq - 1] == '!') {
+    c.Equal = false;
+    --yEnd;
+  }
+  const auto x = ParseNumber(s.substr(0, comma));
+  const auto y = ParseNumber(s.substr(comma + 1, yEnd - comma - 1));
+  const auto want = ParseColour(s.substr(eq + 1));
+  if (!x || !y || !want || *x >= 4096 || *y >= 4096) return std::nullopt;
+  c.X = int(*x);
+  c.Y = int(*y);
+  c.Want = *want;
+  return c;
+}
+
+// Splits a pixel by the image's channel masks.
+Rgb PixelOf(XImage* image, int x, int y) {
+  const unsigned long p = XGetPixel(image, x, y);
+  auto channel = [p](unsigned long mask) {
+    if (mask == 0) return 0;
+    int shift = 0;
+    while (((mask >> shift) & 1) == 0) ++shift;
+    return int(((p & mask) >> shift) * 255 / (mask >> shift));
+  };
+  return {channel(image->red_mask), channel(image->green_mask), channel(image->blue_mask)};
+}
+
+bool Matches(const Rgb& seen, const Rgb& want) {
+  return std::abs(seen.R - want.R) <= kTolerance && std::abs(seen.G - want.G) <= kTolerance &&
+         std::abs(seen.B - want.B) <= kTolerance;
+}
+
+class Probe {
+ public:
+  Probe(Display* display, Window window) : display_(display), window_(window) {}
+
+  bool Shot(const std::string& path) const {
+    XWindowAttributes a;
+    if (!XGetWindowAttributes(display_, window_, &a)) return Fail("the window is gone");
+    XImage* image = Grab(0, 0, a.width, a.height);
+    if (!image) return Fail("the window could not be read");
+    std::vector<unsigned char> bytes;
+    bytes.reserve(size_t(a.width) * size_t(a.height) * 3);
+    for (int y = 0; y < a.height; ++y) {
+      for (int x = 0; x < a.width; ++x) {
+        const Rgb p = PixelOf(image, x, y);
+        bytes.insert(bytes.end(), {uint8_t(p.R), uint8_t(p.G), uint8_t(p.B)});
+      }
+    }
+    XDestroyImage(image);
+    // Written beside and renamed, so a reader never sees half a picture.
+    const std::string temp = path + ".part";
+    FILE* out = std::fopen(temp.c_str(), "wb");
+    if (!out) return Fail("cannot write " + path);
+    std::fprintf(out, "P6\n%d %d\n255\n", a.width, a.height);
+    const bool written = std::fwrite(bytes.data(), 1, bytes.size(), out) == bytes.size();
+    if (std::fclose(out) != 0 || !written || std::rename(temp.c_str(), path.c_str()) != 0) {
+      return Fail("cannot write " + path);
+    }
+    return true;
+  }
+
+  bool Wait(const std::vector<Condition>& conditions, int64_t withinMs) const {
+    int left = 4096, top = 4096, right = 0, bottom = 0;
+    for (const Condition& c : conditions) {
+      left = std::min(left, c.X);
+      top = std::min(top, c.Y);
+      right = std::max(right, c.X + 1);
+      bottom = std::max(bottom, c.Y + 1);
+    }
+    const int64_t deadline = NowMs() + withinMs;
+    std::string seen = " nothing: the window could not be read";
+    for (;;) {
+      const int64_t now = NowMs();
+      if (XImage* image = Grab(left, top, right - left, bottom - top)) {
+        bool all = true;
+        seen.clear();
+        for (const Condition& c : conditions) {
+          const Rgb p = PixelOf(image, c.X - left, c.Y - top);
+          all = all && Matches(p, c.Want) == c.Equal;
+          char text[40];
+          std::snprintf(text, sizeof text, " %d,%d=%02x%02x%02x", c.X, c.Y, p.R, p.G, p.B);
+          seen += text;
+        }
+        XDestroyImage(image);
+        if (all) return true;
+      }
+      if (now >= deadline) return Fail("timed out; last seen:" + seen);
+      std::this_thread::sleep_for(std::chrono::milliseconds(2));
+    }
+  }
+
+  bool Key(const std::string& name) const {
+    const KeySym sym = XStringToKeysym(name.c_str());
+    const KeyCode code = sym == NoSymbol ? 0 : XKeysymToKeycode(display_, sym);
+    if (code == 0) return Fail("no key " + name);
+    XTestFakeKeyEvent(display_, code, True, CurrentTime);
+    XTestFakeKeyEvent(display_, code, False, CurrentTime);
+    XFlush(display_);
+    return true;
+  }
+
+ private:
+  XImage* Grab(int x, int y, int w, int h) const {
+    return XGetImage(display_, window_, x, y, unsigned(w), unsigned(h), AllPlanes, ZPixmap);
+  }
+
+  static bool Fail(const std::string& why) {
+    std::fprintf(stderr, "gui-probe: %s\n", why.c_str());
+    return false;
+  }
+
+  Display* display_;
+  Window window_;
+};
+
+bool IsStep(std::string_view word) {
+  return word == "within" || word == "after" || word == "wait" || word == "time" || word == "key" ||
+         word == "shot";
+}
+
+// Checks the whole script before anything runs, so a typo cannot leave a
+// journey half done.
+bool Valid(int argc, char** argv) {
+  for (int i = 2; i < argc; ++i) {
+    const std::string_view step = argv[i];
+    if (step == "time") continue;
+    if (step == "wait") {
+      int count = 0;
+      while (i + 1 < argc && !IsStep(argv[i + 1])) {
+        if (!ParseCondition(argv[++i])) return false;
+        ++count;
+      }
+      if (count == 0) return false;
+      continue;
+    }
+    if (!IsStep(step) || i + 1 >= argc) return false;
+    const std::string_view value = argv[++i];
+    if ((step == "within" || step == "after") && !ParseNumber(value)) return false;
+  }
+  return true;
+}
+
+int Run(const Probe& probe, int argc, char** argv) {
+  int64_t withinMs = kDefaultWithinMs;
+  for (int i = 2; i < argc; ++i) {
+    const std::string_view step = argv[i];
+    bool ok = true;
+    if (step == "time") {
+      std::printf("%lld\n", static_cast<long long>(NowMs()));
+      std::fflush(stdout);
+    } else if (step == "wait") {
+      std::vector<Condition> conditions;
+      while (i + 1 < argc && !IsStep(argv[i + 1])) conditions.push_back(*ParseCondition(argv[++i]));
+      ok = probe.Wait(conditions, withinMs);
+    } else {
+      const std::string value = argv[++i];
+      if (step == "within") {
+        withinMs = *ParseNumber(value);
+      } else if (step == "after") {
+        const int64_t at = *ParseNumber(value);
+        while (NowMs() < at) std::this_thread::sleep_for(std::chrono::milliseconds(1));
+      } else if (step == "key") {
+        ok = probe.Key(value);
+      } else {
+        ok = probe.Shot(value);
+      }
+    }
+    if (!ok) return 1;
+  }
+  return 0;
+}
+
+// A window that goes away while it is read is an answer, not a crash.
+int IgnoreXErrors(Display*, XErrorEvent*) {
+  return 0;
+}
+
+}  // namespace
+
+int main(int argc, char** argv) {
+  const std::optional<int64_t> id = argc >= 3 ? ParseNumber(argv[1]) : std::nullopt;
+  if (!id || !Valid(argc, argv)) {
+    std::fprintf(stderr,
+                 "usage: gui-probe WID STEP...   (steps: within MS, after EPOCH_MS,\n"
+                 "       wait X,Y=RRGGBB|X,Y!=RRGGBB..., time, key KEYSYM, shot FILE)\n");
+    return 2;
+  }
+  Display* display = XOpenDisplay(nullptr);
+  if (!display) {
+    std::fprintf(stderr, "gui-probe: cannot open the display\n");
+    return 1;
+  }
+  int event = 0, error = 0, major = 0, minor = 0;
+  if (!XTestQueryExtension(display, &event, &error, &major, &minor)) {
+    std::fprintf(stderr, "gui-probe: the display has no XTest extension\n");
+    XCloseDisplay(display);
+    return 1;
+  }
+  XSetErrorHandler(IgnoreXErrors);
+  const int status = Run(Probe(display, Window(*id)), argc, argv);
+  XCloseDisplay(display);
+  return status;
+}
