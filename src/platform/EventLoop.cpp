@@ -15,6 +15,9 @@ constexpr TimeUs kNever = std::numeric_limits<TimeUs>::max();
 // a thread that spins for long loses its time slice on a busy machine and
 // is then later than one that slept.
 constexpr TimeUs kSpinUs = 200;
+// Looking at the desktop's input takes microseconds: the spin stops doing so
+// this long before the deadline, so the deadline runs on time.
+constexpr TimeUs kQuietSpinUs = 50;
 // The desktop's wait has millisecond granularity: it ends this long before
 // the spin, and precise sleeps of at most kPumpStepUs, with input looked at
 // between them, cover the rest.
@@ -97,7 +100,9 @@ bool EventLoop::RunDueDeadline(DeadlineId firstNew) {
 }
 
 bool EventLoop::RunOnce() {
-  if (source_) source_->Pump();
+  // Straight after a spin, the desktop was looked at microseconds ago.
+  if (source_ && !spunToDeadline_) source_->Pump();
+  spunToDeadline_ = false;
   const DeadlineId firstNew = nextId_;
   bool ran = RunDueInput();
   while (RunDueDeadline(firstNew)) {
@@ -111,12 +116,13 @@ bool EventLoop::RunOnce() {
 }
 
 void EventLoop::SpinUntil(TimeUs t) {
-  while (clock_.Now() < t) {
-    if (source_) {
+  for (TimeUs now = clock_.Now(); now < t; now = clock_.Now()) {
+    if (source_ && t - now > kQuietSpinUs) {
       source_->Pump();
       if (!posted_.empty()) return;
     }
   }
+  spunToDeadline_ = true;
 }
 
 bool EventLoop::WaitForNext(TimeUs limit) {

@@ -104,6 +104,7 @@ class EventLoop {
   std::deque<InputEvent> posted_;
   bool quit_ = false;
   TimeUs lastLateness_ = 0;
+  bool spunToDeadline_ = false;  // the next pass skips its desktop pump
 };
 
 // The window's periodic timer (VCL TTimer). Enabling an enabled timer

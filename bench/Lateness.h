@@ -1,0 +1,91 @@
+// Shared by the timing benchmarks: lateness figures, a bare absolute sleep
+// to compare with, a spinning process to keep the other core busy, CPU time.
+#pragma once
+
+#include <signal.h>
+#include <sys/prctl.h>
+#include <sys/resource.h>
+#include <sys/wait.h>
+#include <time.h>
+#include <unistd.h>
+
+#include <algorithm>
+#include <cmath>
+#include <cstdint>
+#include <cstdio>
+#include <vector>
+
+#include "platform/Clock.h"
+
+namespace bench {
+
+using plat::TimeUs;
+
+struct Figures {
+  double p50 = 0, p99 = 0, max = 0;
+};
+
+inline Figures Summarise(std::vector<TimeUs> late) {
+  if (late.empty()) return {};
+  std::sort(late.begin(), late.end());
+  const auto at = [&](double q) {
+    const size_t i = static_cast<size_t>(std::ceil(q * static_cast<double>(late.size())));
+    return static_cast<double>(late[std::min(late.size() - 1, i == 0 ? 0 : i - 1)]);
+  };
+  return {at(0.50), at(0.99), static_cast<double>(late.back())};
+}
+
+inline void PrintFigures(const char* name, const Figures& f) {
+  std::printf("%-30s p50 %8.1f us   p99 %8.1f us   max %8.1f us\n", name, f.p50, f.p99, f.max);
+}
+
+// What a plain thread gets: clock_nanosleep to each absolute deadline.
+inline std::vector<TimeUs> BareSleepLateness(int count, TimeUs interval) {
+  plat::RealClock clock;
+  std::vector<TimeUs> late;
+  late.reserve(static_cast<size_t>(count));
+  TimeUs next = clock.Now();
+  for (int i = 0; i < count; ++i) {
+    next += interval;
+    timespec ts{static_cast<time_t>(next / 1000000), static_cast<long>(next % 1000000) * 1000};
+    while (clock_nanosleep(CLOCK_MONOTONIC, TIMER_ABSTIME, &ts, nullptr) != 0) {
+    }
+    late.push_back(clock.Now() - next);
+  }
+  return late;
+}
+
+// A child process that spins until this object goes (or this process dies),
+// so the other core is taken as on a machine where something else runs.
+class BusyCore {
+ public:
+  BusyCore() {
+    pid_ = fork();
+    if (pid_ == 0) {
+      prctl(PR_SET_PDEATHSIG, SIGKILL);
+      volatile uint64_t n = 0;
+      for (;;) n = n + 1;
+    }
+  }
+  ~BusyCore() {
+    if (pid_ > 0) {
+      kill(pid_, SIGKILL);
+      waitpid(pid_, nullptr, 0);
+    }
+  }
+  BusyCore(const BusyCore&) = delete;
+  BusyCore& operator=(const BusyCore&) = delete;
+
+ private:
+  pid_t pid_ = -1;
+};
+
+// CPU time (user and system) of `who` (RUSAGE_SELF, RUSAGE_THREAD) in µs.
+inline TimeUs CpuUs(int who) {
+  rusage ru{};
+  getrusage(who, &ru);
+  return static_cast<TimeUs>(ru.ru_utime.tv_sec + ru.ru_stime.tv_sec) * 1000000 +
+         ru.ru_utime.tv_usec + ru.ru_stime.tv_usec;
+}
+
+}  // namespace bench
