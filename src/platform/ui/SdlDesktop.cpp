@@ -57,6 +57,10 @@ int Unscale(int v, int scale) {
 
 SdlDesktop::SdlDesktop(Application& app) : app_(app), scale_(app.Options().Scale) {
   SDL_SetHint(SDL_HINT_RENDER_SCALE_QUALITY, "0");
+  // The window's pixels go to the desktop through shared memory, not through
+  // a GL texture: on a machine without a graphics card, loading the GL
+  // driver (llvmpipe) took most of the start-up.
+  SDL_SetHint(SDL_HINT_FRAMEBUFFER_ACCELERATION, "0");
   // A click that brings the window forward also counts, as on the desktop
   // the game was made for; and closing a window is the game's decision.
   SDL_SetHint(SDL_HINT_MOUSE_FOCUS_CLICKTHROUGH, "1");
@@ -113,8 +117,9 @@ void SdlDesktop::Open(DesktopWindow& w) {
                               (f.ScreenTop() + in.Top) * scale_, std::max(f.Width(), 1) * scale_,
                               std::max(f.Height(), 1) * scale_, flags);
   if (!n.Window) throw std::runtime_error(std::string("cannot open a window: ") + SDL_GetError());
-  n.Renderer = SDL_CreateRenderer(n.Window, -1, 0);
-  if (!n.Renderer) n.Renderer = SDL_CreateRenderer(n.Window, -1, SDL_RENDERER_SOFTWARE);
+  // A small picture of plain pixels: SDL's own software renderer is enough.
+  n.Renderer = SDL_CreateRenderer(n.Window, -1, SDL_RENDERER_SOFTWARE);
+  if (!n.Renderer) n.Renderer = SDL_CreateRenderer(n.Window, -1, 0);
   if (!n.Renderer) {
     SDL_DestroyWindow(n.Window);
     throw std::runtime_error(std::string("cannot draw: ") + SDL_GetError());
