@@ -3,9 +3,10 @@ JOBS ?= $(shell nproc)
 BUILD ?= build
 TEST_BUILD ?= build-test
 FUZZ_BUILD ?= build-fuzz
+SOAK_HOURS ?= 10
 GEN ?= $(shell command -v ninja >/dev/null 2>&1 && echo "-G Ninja")
 
-.PHONY: deps build run test bench fuzz clean format
+.PHONY: deps build run test bench fuzz soak clean format
 
 deps:
 	@bash scripts/install-deps.sh
@@ -30,6 +31,10 @@ fuzz: deps
 	CC=clang CXX=clang++ cmake -S . -B $(FUZZ_BUILD) $(GEN) -DCMAKE_BUILD_TYPE=RelWithDebInfo -DPELMORA_FUZZ=ON
 	cmake --build $(FUZZ_BUILD) -j $(JOBS) --target fuzzers
 	bash fuzz/run.sh $(FUZZ_BUILD) $(FUZZ_SECONDS)
+
+# A perfect top-level game for SOAK_HOURS of game time under the sanitizers.
+soak: deps
+	bash scripts/soak.sh $(SOAK_HOURS) $(TEST_BUILD)
 
 format:
 	find src tools tests bench fuzz -name '*.cpp' -o -name '*.h' | xargs clang-format -i
