@@ -56,7 +56,19 @@ journey_init() {
 }
 
 journey_cleanup() {
-  if [ -n "$PID" ] && kill -0 "$PID" 2>/dev/null; then kill "$PID" 2>/dev/null || true; fi
+  local job
+  # The journey's own helpers still running (a probe, pelmora-sim).
+  for job in $(jobs -p); do
+    [ "$job" = "$PID" ] || kill "$job" 2>/dev/null || true
+  done
+  if [ -n "$PID" ] && kill -0 "$PID" 2>/dev/null; then
+    kill "$PID" 2>/dev/null || true
+    for _ in $(seq 1 12); do
+      kill -0 "$PID" 2>/dev/null || break
+      sleep 0.25
+    done
+    kill -KILL "$PID" 2>/dev/null || true
+  fi
   if [ -n "$KEEP_WORK" ]; then
     echo "$JOURNEY: shots and output kept in $WORK" >&2
   else
@@ -196,12 +208,9 @@ title_screen_shown() {  # shot
 
 # The number of lit gauge cells in a shot.
 lit_cells() {  # shot
-  local n count=0
-  for n in 0 1 2 3 4 5 6; do
-    [ "$(convert "$1" -format "%[hex:p{$(gauge_cell "$n")}]" info: | tr 'A-F' 'a-f')" != "$GAUGE_UNLIT" ] &&
-      count=$((count + 1))
-  done
-  echo "$count"
+  local n pixels=""
+  for n in 0 1 2 3 4 5 6; do pixels+="%[hex:p{$(gauge_cell "$n")}] "; done
+  convert "$1" -format "$pixels" info: | tr 'A-F ' 'a-f\n' | grep -cvx "$GAUGE_UNLIT\|"
 }
 
 # Black ink of a shot's part, cut into tiles: one line per tile (left to

@@ -9,8 +9,14 @@
 // Steps, run in order:
 //   within MS      later waits give up after MS ms (default 10000)
 //   after EPOCH_MS sleep until this wall-clock time (ms since the epoch)
+//   by EPOCH_MS    fail when this time has passed already
 //   wait COND...   poll until every COND holds; COND is X,Y=RRGGBB (each
 //                  channel within 48) or X,Y!=RRGGBB, in window pixels
+//   count COND...  print how many of the CONDs hold now
+//   snap           remember the window's pixels
+//   changed GEOM...
+//                  poll until at least 1% of the pixels of one of the parts
+//                  (WxH+X+Y) differ from the snap; print each part's fraction
 //   time           print the wall-clock time in ms
 //   key KEYSYM     press and release a key (XTest) in the focused window
 //   shot FILE      write the window's pixels as a binary PPM
@@ -103,6 +109,26 @@ std::optional<Condition> ParseCondition(std::string_view s) {
   return c;
 }
 
+struct Part {
+  int X = 0, Y = 0, W = 0, H = 0;
+};
+
+std::optional<Part> ParsePart(std::string_view s) {
+  const size_t x = s.find('x'), plus1 = s.find('+'), plus2 = s.rfind('+');
+  if (x == std::string_view::npos || plus1 == std::string_view::npos || plus1 == plus2 ||
+      plus1 < x) {
+    return std::nullopt;
+  }
+  const auto w = ParseNumber(s.substr(0, x));
+  const auto h = ParseNumber(s.substr(x + 1, plus1 - x - 1));
+  const auto left = ParseNumber(s.substr(plus1 + 1, plus2 - plus1 - 1));
+  const auto top = ParseNumber(s.substr(plus2 + 1));
+  if (!w || !h || !left || !top || *w == 0 || *h == 0 || *left + *w > 4096 || *top + *h > 4096) {
+    return std::nullopt;
+  }
+  return Part{int(*left), int(*top), int(*w), int(*h)};
+}
+
 // Splits a pixel by the image's channel masks.
 Rgb PixelOf(XImage* image, int x, int y) {
   const unsigned long p = XGetPixel(image, x, y);
@@ -125,24 +151,18 @@ class Probe {
   Probe(Display* display, Window window) : display_(display), window_(window) {}
 
   bool Shot(const std::string& path) const {
-    XWindowAttributes a;
-    if (!XGetWindowAttributes(display_, window_, &a)) return Fail("the window is gone");
-    XImage* image = Grab(0, 0, a.width, a.height);
-    if (!image) return Fail("the window could not be read");
+    std::vector<Rgb> pixels;
+    int width = 0, height = 0;
+    if (!GrabAll(pixels, width, height)) return false;
     std::vector<unsigned char> bytes;
-    bytes.reserve(size_t(a.width) * size_t(a.height) * 3);
-    for (int y = 0; y < a.height; ++y) {
-      for (int x = 0; x < a.width; ++x) {
-        const Rgb p = PixelOf(image, x, y);
-        bytes.insert(bytes.end(), {uint8_t(p.R), uint8_t(p.G), uint8_t(p.B)});
-      }
-    }
-    XDestroyImage(image);
+    bytes.reserve(pixels.size() * 3);
+    for (const Rgb& p : pixels)
+      bytes.insert(bytes.end(), {uint8_t(p.R), uint8_t(p.G), uint8_t(p.B)});
     // Written beside and renamed, so a reader never sees half a picture.
     const std::string temp = path + ".part";
     FILE* out = std::fopen(temp.c_str(), "wb");
     if (!out) return Fail("cannot write " + path);
-    std::fprintf(out, "P6\n%d %d\n255\n", a.width, a.height);
+    std::fprintf(out, "P6\n%d %d\n255\n", width, height);
     const bool written = std::fwrite(bytes.data(), 1, bytes.size(), out) == bytes.size();
     if (std::fclose(out) != 0 || !written || std::rename(temp.c_str(), path.c_str()) != 0) {
       return Fail("cannot write " + path);
@@ -150,7 +170,10 @@ class Probe {
     return true;
   }
 
-  bool Wait(const std::vector<Condition>& conditions, int64_t withinMs) const {
+  // Which conditions hold now; nullopt when the window cannot be read.
+  // `seen` describes the pixels for a message.
+  std::optional<std::vector<bool>> Read(const std::vector<Condition>& conditions,
+                                        std::string& seen) const {
     int left = 4096, top = 4096, right = 0, bottom = 0;
     for (const Condition& c : conditions) {
       left = std::min(left, c.X);
@@ -158,25 +181,78 @@ class Probe {
       right = std::max(right, c.X + 1);
       bottom = std::max(bottom, c.Y + 1);
     }
+    XImage* image = Grab(left, top, right - left, bottom - top);
+    if (!image) return std::nullopt;
+    std::vector<bool> holds;
+    seen.clear();
+    for (const Condition& c : conditions) {
+      const Rgb p = PixelOf(image, c.X - left, c.Y - top);
+      holds.push_back(Matches(p, c.Want) == c.Equal);
+      char text[40];
+      std::snprintf(text, sizeof text, " %d,%d=%02x%02x%02x", c.X, c.Y, p.R, p.G, p.B);
+      seen += text;
+    }
+    XDestroyImage(image);
+    return holds;
+  }
+
+  bool Wait(const std::vector<Condition>& conditions, int64_t withinMs) const {
     const int64_t deadline = NowMs() + withinMs;
     std::string seen = " nothing: the window could not be read";
     for (;;) {
       const int64_t now = NowMs();
-      if (XImage* image = Grab(left, top, right - left, bottom - top)) {
-        bool all = true;
-        seen.clear();
-        for (const Condition& c : conditions) {
-          const Rgb p = PixelOf(image, c.X - left, c.Y - top);
-          all = all && Matches(p, c.Want) == c.Equal;
-          char text[40];
-          std::snprintf(text, sizeof text, " %d,%d=%02x%02x%02x", c.X, c.Y, p.R, p.G, p.B);
-          seen += text;
-        }
-        XDestroyImage(image);
-        if (all) return true;
-      }
+      const auto holds = Read(conditions, seen);
+      if (holds && std::find(holds->begin(), holds->end(), false) == holds->end()) return true;
       if (now >= deadline) return Fail("timed out; last seen:" + seen);
       std::this_thread::sleep_for(std::chrono::milliseconds(2));
+    }
+  }
+
+  bool Count(const std::vector<Condition>& conditions) const {
+    std::string seen;
+    const auto holds = Read(conditions, seen);
+    if (!holds) return Fail("the window could not be read");
+    std::printf("%d\n", int(std::count(holds->begin(), holds->end(), true)));
+    std::fflush(stdout);
+    return true;
+  }
+
+  bool Snap() { return GrabAll(snap_, snapWidth_, snapHeight_); }
+
+  bool Changed(const std::vector<Part>& parts, int64_t withinMs) const {
+    for (const Part& p : parts) {
+      if (p.X + p.W > snapWidth_ || p.Y + p.H > snapHeight_)
+        return Fail("a part lies outside the snap");
+    }
+    const int64_t deadline = NowMs() + withinMs;
+    for (;;) {
+      const int64_t now = NowMs();
+      std::vector<double> fractions;
+      bool any = false;
+      for (const Part& p : parts) {
+        XImage* image = Grab(p.X, p.Y, p.W, p.H);
+        if (!image) return Fail("the window could not be read");
+        int differ = 0;
+        for (int y = 0; y < p.H; ++y) {
+          for (int x = 0; x < p.W; ++x) {
+            const Rgb a = PixelOf(image, x, y);
+            const Rgb& b = snap_[size_t((p.Y + y) * snapWidth_ + p.X + x)];
+            if (std::max({std::abs(a.R - b.R), std::abs(a.G - b.G), std::abs(a.B - b.B)}) > 24) {
+              ++differ;
+            }
+          }
+        }
+        XDestroyImage(image);
+        fractions.push_back(double(differ) / (double(p.W) * p.H));
+        any = any || fractions.back() >= 0.01;
+      }
+      if (any) {
+        for (double f : fractions) std::printf("%.4f\n", f);
+        std::fflush(stdout);
+        return true;
+      }
+      if (now >= deadline) return Fail("timed out: nothing changed");
+      std::this_thread::sleep_for(std::chrono::milliseconds(5));
     }
   }
 
@@ -191,6 +267,23 @@ class Probe {
   }
 
  private:
+  // The whole window, row by row.
+  bool GrabAll(std::vector<Rgb>& pixels, int& width, int& height) const {
+    XWindowAttributes a;
+    if (!XGetWindowAttributes(display_, window_, &a)) return Fail("the window is gone");
+    XImage* image = Grab(0, 0, a.width, a.height);
+    if (!image) return Fail("the window could not be read");
+    pixels.clear();
+    pixels.reserve(size_t(a.width) * size_t(a.height));
+    for (int y = 0; y < a.height; ++y) {
+      for (int x = 0; x < a.width; ++x) pixels.push_back(PixelOf(image, x, y));
+    }
+    XDestroyImage(image);
+    width = a.width;
+    height = a.height;
+    return true;
+  }
+
   XImage* Grab(int x, int y, int w, int h) const {
     return XGetImage(display_, window_, x, y, unsigned(w), unsigned(h), AllPlanes, ZPixmap);
   }
@@ -202,11 +295,13 @@ class Probe {
 
   Display* display_;
   Window window_;
+  std::vector<Rgb> snap_;
+  int snapWidth_ = 0, snapHeight_ = 0;
 };
 
 bool IsStep(std::string_view word) {
-  return word == "within" || word == "after" || word == "wait" || word == "time" || word == "key" ||
-         word == "shot";
+  return word == "within" || word == "after" || word == "by" || word == "wait" || word == "count" ||
+         word == "snap" || word == "changed" || word == "time" || word == "key" || word == "shot";
 }
 
 // Checks the whole script before anything runs, so a typo cannot leave a
@@ -214,8 +309,17 @@ bool IsStep(std::string_view word) {
 bool Valid(int argc, char** argv) {
   for (int i = 2; i < argc; ++i) {
     const std::string_view step = argv[i];
-    if (step == "time") continue;
-    if (step == "wait") {
+    if (step == "time" || step == "snap") continue;
+    if (step == "changed") {
+      int count = 0;
+      while (i + 1 < argc && !IsStep(argv[i + 1])) {
+        if (!ParsePart(argv[++i])) return false;
+        ++count;
+      }
+      if (count == 0) return false;
+      continue;
+    }
+    if (step == "wait" || step == "count") {
       int count = 0;
       while (i + 1 < argc && !IsStep(argv[i + 1])) {
         if (!ParseCondition(argv[++i])) return false;
@@ -226,12 +330,12 @@ bool Valid(int argc, char** argv) {
     }
     if (!IsStep(step) || i + 1 >= argc) return false;
     const std::string_view value = argv[++i];
-    if ((step == "within" || step == "after") && !ParseNumber(value)) return false;
+    if ((step == "within" || step == "after" || step == "by") && !ParseNumber(value)) return false;
   }
   return true;
 }
 
-int Run(const Probe& probe, int argc, char** argv) {
+int Run(Probe& probe, int argc, char** argv) {
   int64_t withinMs = kDefaultWithinMs;
   for (int i = 2; i < argc; ++i) {
     const std::string_view step = argv[i];
@@ -239,10 +343,16 @@ int Run(const Probe& probe, int argc, char** argv) {
     if (step == "time") {
       std::printf("%lld\n", static_cast<long long>(NowMs()));
       std::fflush(stdout);
-    } else if (step == "wait") {
+    } else if (step == "snap") {
+      ok = probe.Snap();
+    } else if (step == "changed") {
+      std::vector<Part> parts;
+      while (i + 1 < argc && !IsStep(argv[i + 1])) parts.push_back(*ParsePart(argv[++i]));
+      ok = probe.Changed(parts, withinMs);
+    } else if (step == "wait" || step == "count") {
       std::vector<Condition> conditions;
       while (i + 1 < argc && !IsStep(argv[i + 1])) conditions.push_back(*ParseCondition(argv[++i]));
-      ok = probe.Wait(conditions, withinMs);
+      ok = step == "wait" ? probe.Wait(conditions, withinMs) : probe.Count(conditions);
     } else {
       const std::string value = argv[++i];
       if (step == "within") {
@@ -250,6 +360,12 @@ int Run(const Probe& probe, int argc, char** argv) {
       } else if (step == "after") {
         const int64_t at = *ParseNumber(value);
         while (NowMs() < at) std::this_thread::sleep_for(std::chrono::milliseconds(1));
+      } else if (step == "by") {
+        if (NowMs() > *ParseNumber(value)) {
+          std::fprintf(stderr, "gui-probe: started too late, %lld ms after %s\n",
+                       static_cast<long long>(NowMs() - *ParseNumber(value)), value.c_str());
+          ok = false;
+        }
       } else if (step == "key") {
         ok = probe.Key(value);
       } else {
@@ -272,8 +388,10 @@ int main(int argc, char** argv) {
   const std::optional<int64_t> id = argc >= 3 ? ParseNumber(argv[1]) : std::nullopt;
   if (!id || !Valid(argc, argv)) {
     std::fprintf(stderr,
-                 "usage: gui-probe WID STEP...   (steps: within MS, after EPOCH_MS,\n"
-                 "       wait X,Y=RRGGBB|X,Y!=RRGGBB..., time, key KEYSYM, shot FILE)\n");
+                 "usage: gui-probe WID STEP...   (steps: within MS, after EPOCH_MS, by EPOCH_MS,\n"
+                 "       wait COND..., count COND..., snap, changed WxH+X+Y..., time,\n"
+                 "       key KEYSYM, shot FILE;\n"
+                 "       COND is X,Y=RRGGBB or X,Y!=RRGGBB)\n");
     return 2;
   }
   Display* display = XOpenDisplay(nullptr);
@@ -288,7 +406,8 @@ int main(int argc, char** argv) {
     return 1;
   }
   XSetErrorHandler(IgnoreXErrors);
-  const int status = Run(Probe(display, Window(*id)), argc, argv);
+  Probe probe(display, Window(*id));
+  const int status = Run(probe, argc, argv);
   XCloseDisplay(display);
   return status;
 }
