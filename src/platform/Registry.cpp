@@ -22,10 +22,16 @@ char Lower(char c) {
   return (c >= 'A' && c <= 'Z') ? static_cast<char>(c - 'A' + 'a') : c;
 }
 
+// The registry's own limit: a key name, its whole path included, holds at
+// most 255 characters. Every parent of a key is kept too, so without it a
+// long nested path would cost time and memory by the square of its length.
+constexpr size_t kMaxKeyPath = 255;
+
 // Key paths are "\"-separated names: none empty, no control characters
 // (they would break the line-based file).
 bool ValidKey(const std::string& key) {
-  if (key.empty() || key.front() == '\\' || key.back() == '\\') return false;
+  if (key.empty() || key.size() > kMaxKeyPath) return false;
+  if (key.front() == '\\' || key.back() == '\\') return false;
   if (key.find("\\\\") != std::string::npos) return false;
   return std::none_of(key.begin(), key.end(),
                       [](char c) { return static_cast<unsigned char>(c) < 0x20 || c == 0x7f; });

@@ -96,6 +96,29 @@ TEST_F(RegistryTest, InvalidKeyPathsAreRefused) {
   EXPECT_FALSE(fs::exists(file));
 }
 
+TEST_F(RegistryTest, KeyPathsHoldAtMost255Characters) {
+  Registry reg(file);
+  const std::string longest = "Software\\" + std::string(255 - 9, 'k');
+  EXPECT_TRUE(reg.WriteString(longest, "v", "1"));
+  EXPECT_FALSE(reg.WriteString(longest + "k", "v", "1"));
+  EXPECT_FALSE(reg.CreateKey(longest + "k"));
+  EXPECT_EQ(Registry(file).ReadString(longest, "v"), "1");
+}
+
+TEST_F(RegistryTest, DeeplyNestedKeyInTheStoreReadsEmptyAtOnce) {
+  // 100000 levels in 200 KB: keeping every parent of such a key used to take
+  // minutes and gigabytes.
+  std::string text = "[a";
+  for (int i = 1; i < 100000; ++i) text += "\\a";
+  text += "]\n\"v\"=\"1\"\n";
+  fs::create_directories(file.parent_path());
+  WriteText(file, text);
+  Registry reg(file);
+  EXPECT_FALSE(reg.KeyExists("a"));
+  ASSERT_TRUE(reg.WriteString(kKey, "IsFukidashi", "1"));
+  EXPECT_EQ(Registry(file).ReadString(kKey, "IsFukidashi"), "1");
+}
+
 TEST_F(RegistryTest, MalformedStoreReadsEmptyAndIsReplacedByTheNextWrite) {
   const std::string cases[] = {
       "\"IsFukidashi\"=\"1\"\n",                                         // value before any key
