@@ -73,7 +73,8 @@ extern "C" int LLVMFuzzerTestOneInput(const uint8_t* data, size_t size) {
   plat::VirtualClock clock;
   plat::RecordingSoundOut sound(clock, /*supports44k=*/false);
   TMemberData d(host, sound, ws.folder, 0);
-  d.LightLoad(ws.file);
-  d.FullLoad(ws.file);
+  // The game takes a file whose light load fails off its list, so only a
+  // file that light-loads is ever fully loaded.
+  if (!d.LightLoad(ws.file)) d.FullLoad(ws.file);
   return 0;
 }

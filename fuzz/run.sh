@@ -44,7 +44,10 @@ for program in "${harnesses[@]}"; do
   work="$scratch/$name"
   mkdir -p "$work/corpus" "$work/artifacts"
   if [ -d "$here/corpus/$name" ]; then cp -R "$here/corpus/$name/." "$work/corpus/"; fi
-  args=(-max_total_time="$seconds" -print_final_stats=1 -artifact_prefix="$work/artifacts/")
+  # Inputs a little larger than the largest seed member file; a finding kept
+  # in the corpus may be far larger and would slow every mutation down.
+  args=(-max_total_time="$seconds" -max_len=8192 -print_final_stats=1
+    -artifact_prefix="$work/artifacts/")
   if [ -f "$here/$name.dict" ]; then args+=(-dict="$here/$name.dict"); fi
   log="$work/log"
   start=$(date +%s)
