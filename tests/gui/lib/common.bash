@@ -22,6 +22,9 @@ readonly LEVEL_MESSAGE=209x85+212+140
 readonly BOARD_LEFT=500 BOARD_TOP=58      # the best-score board's digits
 readonly NAMES_LEFT=362 NAMES_TOP=57      # the name labels, 135x25 each
 readonly BLUE='r<0.1 && g<0.1 && b>0.9 ? 1 : 0'
+readonly BLACK='r<0.1 && g<0.1 && b<0.1 ? 1 : 0'
+readonly WHITE='r>0.9 && g>0.9 && b>0.9 ? 1 : 0'
+readonly NAVY='#000080'  # caption bars of boxes, chosen rows and items
 readonly PURE_RED='r>0.9 && g<0.1 && b<0.1 ? 1 : 0'
 
 gauge_cell() {  # n -> X,Y of the cell's middle
@@ -204,6 +207,19 @@ has_ink() {  # geometry expression minimum shot
 
 title_screen_shown() {  # shot
   has_ink "$INFO_CAPTION" "$BLUE" 0.03 "$1"
+}
+
+# The bounding box (WxH+X+Y) of a colour in a shot or a part of it,
+# "0x0+..." when it is absent.
+colour_box() {  # shot colour [geometry]
+  convert "$1" ${3:+-crop "$3" +repage} -fuzz 5% -fill white +opaque "$2" -format '%@' info: 2>/dev/null
+}
+
+# Succeeds when a box (WxH+X+Y) has the given size within a few pixels.
+box_sized() {  # box width height
+  awk -v box="$1" -v w="$2" -v h="$3" 'BEGIN {
+    split(box, p, /[x+]/)
+    exit !(p[1] >= w - 4 && p[1] <= w + 4 && p[2] >= h - 4 && p[2] <= h + 4) }'
 }
 
 # The number of lit gauge cells in a shot.
