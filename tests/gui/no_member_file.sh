@@ -5,9 +5,10 @@
 # setting as at every close.
 # Usage: no_member_file.sh BIN_DIR PROBE
 set -euo pipefail
+# shellcheck source=lib/common.bash
 source "$(dirname "$0")/lib/common.bash"
 journey_init no_member_file "$@"
-make_program_folder --no-pairs
+make_program_folder without-pairs
 
 start_program
 # The box: a caption bar, about 300 pixels wide for this message, centred

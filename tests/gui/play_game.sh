@@ -9,9 +9,10 @@
 # shows the new entry.
 # Usage: play_game.sh BIN_DIR PROBE
 set -euo pipefail
+# shellcheck source=lib/common.bash
 source "$(dirname "$0")/lib/common.bash"
 journey_init play_game "$@"
-make_program_folder
+make_program_folder with-pairs
 
 readonly DEFAULT_SCORES=(34000 32000 30000 22000 20000 18000 14000 2500 2000 1500)
 readonly NAME=E2E
@@ -46,8 +47,9 @@ poll_screen level_message 60 "the level message" level_message_shown
 
 # The gauge as the probe reads it: cell 3 lit means the bar has reached its
 # green cell; the number of red cells lit after it says how many ticks ago.
-readonly LIT0="$(gauge_cell 0)!=$GAUGE_UNLIT" UNLIT3="$(gauge_cell 3)=$GAUGE_UNLIT"
-readonly LIT3="$(gauge_cell 3)!=$GAUGE_UNLIT" LIT4="$(gauge_cell 4)!=$GAUGE_UNLIT"
+LIT0="$(gauge_cell 0)!=$GAUGE_UNLIT" UNLIT3="$(gauge_cell 3)=$GAUGE_UNLIT"
+LIT3="$(gauge_cell 3)!=$GAUGE_UNLIT" LIT4="$(gauge_cell 4)!=$GAUGE_UNLIT"
+readonly LIT0 UNLIT3 LIT3 LIT4
 readonly LATE=(count "$LIT4" "$(gauge_cell 5)!=$GAUGE_UNLIT" "$(gauge_cell 6)!=$GAUGE_UNLIT")
 readonly TICK_MS=160
 
@@ -82,7 +84,7 @@ bar1=$((seen[1] - seen[2] * TICK_MS))
 last_time=$((seen[3] - seen[4] * TICK_MS))
 last_bar=$first_bar
 bar_ms=$(((last_time - bar1) / (first_bar - 1)))
-[ "$bar_ms" -ge 1000 ] && [ "$bar_ms" -le 1500 ] || fail "a bar took $bar_ms ms, not about 1120"
+if [ "$bar_ms" -lt 1000 ] || [ "$bar_ms" -gt 1500 ]; then fail "a bar took $bar_ms ms, not about 1120"; fi
 
 # The score shown: its five places of ink, compared before and after a
 # press. From 0 a press shows 50 or 100 (the hundreds place tells); later a
@@ -157,7 +159,7 @@ presses=$k
 # What the shots showed of the first bar: the gauge filling, and the call in
 # the leader's view only.
 started=$(lit_cells "$WORK/bar1_start.ppm")
-[ "$started" -ge 1 ] && [ "$started" -le 3 ] || fail "$started cells were lit as the first bar began"
+if [ "$started" -lt 1 ] || [ "$started" -gt 3 ]; then fail "$started cells were lit as the first bar began"; fi
 [ "$(lit_cells "$WORK/bar1_call.ppm")" -ge 5 ] || fail "the gauge did not go on filling"
 views=("$LEFT_VIEW" "$RIGHT_VIEW")
 at_least "$(changed_fraction "$WORK/bar1_start.ppm" "$WORK/bar1_call.ppm" "${views[$lead]}")" 0.01 ||

@@ -6,9 +6,10 @@
 # makes sound; Alt+F4 ends the program cleanly and stores the setting.
 # Usage: title_window.sh BIN_DIR PROBE
 set -euo pipefail
+# shellcheck source=lib/common.bash
 source "$(dirname "$0")/lib/common.bash"
 journey_init title_window "$@"
-make_program_folder
+make_program_folder with-pairs
 
 # The options: --help lists them; a bad one is refused before any window.
 help=$("$PROG_DIR/pelmora" --help) || fail "--help did not succeed"

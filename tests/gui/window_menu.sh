@@ -7,9 +7,10 @@
 # starts unchecked.
 # Usage: window_menu.sh BIN_DIR PROBE
 set -euo pipefail
+# shellcheck source=lib/common.bash
 source "$(dirname "$0")/lib/common.bash"
 journey_init window_menu "$@"
-make_program_folder
+make_program_folder with-pairs
 
 # The menu opens at the window's top-left corner; this part lies inside it
 # for any font, and holds the check-mark gutter of セリフの表示.

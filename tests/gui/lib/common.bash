@@ -10,10 +10,11 @@
 # fixed time where a condition can be watched.
 
 # --- Where things are on the main window (client pixels) ---
+# shellcheck disable=SC2034  # used by the journeys
 
 # The tempo gauge: cell n (0 at the bottom) is 24x8 at x 383, y 330 + 9(6 - n).
 readonly GAUGE_X=395
-readonly GAUGE_UNLIT=999999 GAUGE_YELLOW=ffff33 GAUGE_GREEN=33ff66 GAUGE_RED=ff0000
+readonly GAUGE_UNLIT=999999  # lit cells are yellow, green or red
 readonly LEFT_VIEW=304x304+8+8 RIGHT_VIEW=304x304+320+8
 readonly INFO_CAPTION=180x52+223+334      # the title caption, blue
 readonly SELECTION_CAPTION=145x25+240+348 # 対戦相手は？, blue
@@ -93,10 +94,10 @@ fail() {
 # The program, its help file and (unless told otherwise) its pairs in a
 # folder of their own, so the best-score file of this run touches nothing
 # else.
-make_program_folder() {  # [--no-pairs]
+make_program_folder() {  # with-pairs | without-pairs
   cp "$BIN_DIR/pelmora" "$PROG_DIR/"
   if [ -f "$BIN_DIR/Pelmora.hlp" ]; then cp "$BIN_DIR/Pelmora.hlp" "$PROG_DIR/"; fi
-  [ "${1:-}" = --no-pairs ] && return 0
+  [ "$1" = without-pairs ] && return 0
   local pairs
   shopt -s nullglob nocaseglob
   pairs=("$BIN_DIR"/*.pmd)
@@ -127,13 +128,13 @@ find_window() {  # title [timeout_s]
 
 # Starts the program from its folder and waits for the main window (WID),
 # which must have the fixed client size.
-start_program() {  # [options...]
-  "$PROG_DIR/pelmora" "$@" >"$WORK/out.txt" 2>&1 &
+start_program() {
+  "$PROG_DIR/pelmora" >"$WORK/out.txt" 2>&1 &
   PID=$!
   WID=$(find_window 'ぺるもら' 120) || fail "no window titled ぺるもら appeared"
   local WIDTH HEIGHT
   eval "$(xdotool getwindowgeometry --shell "$WID" | grep -E '^(WIDTH|HEIGHT)=')"
-  [ "$WIDTH" = 632 ] && [ "$HEIGHT" = 408 ] || fail "window is ${WIDTH}x${HEIGHT}, not 632x408"
+  if [ "$WIDTH" != 632 ] || [ "$HEIGHT" != 408 ]; then fail "window is ${WIDTH}x${HEIGHT}, not 632x408"; fi
 }
 
 # Keys go to the focused window, as a person's would.

@@ -304,6 +304,22 @@ bool IsStep(std::string_view word) {
          word == "snap" || word == "changed" || word == "time" || word == "key" || word == "shot";
 }
 
+// The operands of the step at argv[i]: the words up to the next step, each
+// parsed; nullopt when there is none or one does not parse. Leaves i on the
+// last operand.
+template <typename Parse>
+auto Operands(int argc, char** argv, int& i, Parse parse)
+    -> std::optional<std::vector<typename decltype(parse(std::string_view()))::value_type>> {
+  std::vector<typename decltype(parse(std::string_view()))::value_type> items;
+  while (i + 1 < argc && !IsStep(argv[i + 1])) {
+    const auto item = parse(argv[++i]);
+    if (!item) return std::nullopt;
+    items.push_back(*item);
+  }
+  if (items.empty()) return std::nullopt;
+  return items;
+}
+
 // Checks the whole script before anything runs, so a typo cannot leave a
 // journey half done.
 bool Valid(int argc, char** argv) {
@@ -311,21 +327,11 @@ bool Valid(int argc, char** argv) {
     const std::string_view step = argv[i];
     if (step == "time" || step == "snap") continue;
     if (step == "changed") {
-      int count = 0;
-      while (i + 1 < argc && !IsStep(argv[i + 1])) {
-        if (!ParsePart(argv[++i])) return false;
-        ++count;
-      }
-      if (count == 0) return false;
+      if (!Operands(argc, argv, i, ParsePart)) return false;
       continue;
     }
     if (step == "wait" || step == "count") {
-      int count = 0;
-      while (i + 1 < argc && !IsStep(argv[i + 1])) {
-        if (!ParseCondition(argv[++i])) return false;
-        ++count;
-      }
-      if (count == 0) return false;
+      if (!Operands(argc, argv, i, ParseCondition)) return false;
       continue;
     }
     if (!IsStep(step) || i + 1 >= argc) return false;
@@ -346,12 +352,9 @@ int Run(Probe& probe, int argc, char** argv) {
     } else if (step == "snap") {
       ok = probe.Snap();
     } else if (step == "changed") {
-      std::vector<Part> parts;
-      while (i + 1 < argc && !IsStep(argv[i + 1])) parts.push_back(*ParsePart(argv[++i]));
-      ok = probe.Changed(parts, withinMs);
+      ok = probe.Changed(*Operands(argc, argv, i, ParsePart), withinMs);
     } else if (step == "wait" || step == "count") {
-      std::vector<Condition> conditions;
-      while (i + 1 < argc && !IsStep(argv[i + 1])) conditions.push_back(*ParseCondition(argv[++i]));
+      const auto conditions = *Operands(argc, argv, i, ParseCondition);
       ok = step == "wait" ? probe.Wait(conditions, withinMs) : probe.Count(conditions);
     } else {
       const std::string value = argv[++i];
