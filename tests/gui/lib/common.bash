@@ -3,8 +3,10 @@
 # A journey is started as   bash JOURNEY.sh BIN_DIR PROBE
 # BIN_DIR holds pelmora, its pairs and its help file; PROBE is gui-probe,
 # which reads the window's pixels and presses keys fast enough to follow
-# the tempo gauge (see probe/gui_probe.cpp). Without a display the journey
-# runs itself again under xvfb-run.
+# the tempo gauge (see probe/gui_probe.cpp). A journey runs itself again on
+# a display of its own (xvfb-run): no window manager, nothing else on the
+# screen to cover the window or take the focus. To watch one on a display
+# that is like that, set PELMORA_GUI_DISPLAY=1 and DISPLAY.
 #
 # Every wait polls what the screen shows, with a timeout; nothing waits a
 # fixed time where a condition can be watched.
@@ -43,7 +45,8 @@ journey_init() {
   PROBE=${2:?usage: $JOURNEY.sh BIN_DIR PROBE}
   BIN_DIR=$(cd "$BIN_DIR" && pwd)
   [ -x "$PROBE" ] || { echo "$JOURNEY: no gui-probe at $PROBE" >&2; exit 1; }
-  if [ -z "${DISPLAY:-}" ]; then
+  if [ -z "${PELMORA_GUI_DISPLAY:-}" ]; then
+    export PELMORA_GUI_DISPLAY=1
     exec xvfb-run -a -s "-screen 0 1024x768x24" bash "$0" "$BIN_DIR" "$PROBE"
   fi
   WORK=$(mktemp -d)

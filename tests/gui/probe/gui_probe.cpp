@@ -29,6 +29,7 @@
 #include <X11/extensions/XTest.h>
 
 #include <algorithm>
+#include <charconv>
 #include <chrono>
 #include <cstdint>
 #include <cstdio>
@@ -59,32 +60,20 @@ int64_t NowMs() {
   return duration_cast<milliseconds>(system_clock::now().time_since_epoch()).count();
 }
 
-std::optional<int64_t> ParseNumber(std::string_view s) {
-  if (s.empty() || s.size() > 18) return std::nullopt;
+// A whole number written in full in the given base, nothing else.
+std::optional<int64_t> ParseNumber(std::string_view s, int base = 10) {
   int64_t v = 0;
-  for (char c : s) {
-    if (c < '0' || c > '9') return std::nullopt;
-    v = v * 10 + (c - '0');
+  const auto [end, error] = std::from_chars(s.data(), s.data() + s.size(), v, base);
+  if (s.empty() || error != std::errc() || end != s.data() + s.size() || v < 0) {
+    return std::nullopt;
   }
   return v;
 }
 
 std::optional<Rgb> ParseColour(std::string_view hex) {
-  if (hex.size() != 6) return std::nullopt;
-  int v[3];
-  for (int i = 0; i < 3; ++i) {
-    int byte = 0;
-    for (char c : hex.substr(size_t(2 * i), 2)) {
-      const int digit = c >= '0' && c <= '9'   ? c - '0'
-                        : c >= 'a' && c <= 'f' ? c - 'a' + 10
-                        : c >= 'A' && c <= 'F' ? c - 'A' + 10
-                                               : -1;
-      if (digit < 0) return std::nullopt;
-      byte = byte * 16 + digit;
-    }
-    v[i] = byte;
-  }
-  return Rgb{v[0], v[1], v[2]};
+  const auto v = hex.size() == 6 ? ParseNumber(hex, 16) : std::nullopt;
+  if (!v) return std::nullopt;
+  return Rgb{int(*v >> 16) & 0xFF, int(*v >> 8) & 0xFF, int(*v) & 0xFF};
 }
 
 std::optional<Condition> ParseCondition(std::string_view s) {
