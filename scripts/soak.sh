@@ -18,7 +18,9 @@ cmake --build "$build" -j "$(nproc)" --target pelmora-sim demo_pairs >/dev/null
 work=$(mktemp -d)
 trap 'rm -rf "$work"' EXIT
 game_ms=$((hours * 3600 * 1000))
-export ASAN_OPTIONS=${ASAN_OPTIONS:-detect_leaks=1:halt_on_error=1}
+# A small quarantine, so the memory held follows what the game keeps alive
+# rather than ASan's store of freed blocks (256 MB by default).
+export ASAN_OPTIONS=${ASAN_OPTIONS:-detect_leaks=1:halt_on_error=1:quarantine_size_mb=16}
 export UBSAN_OPTIONS=${UBSAN_OPTIONS:-halt_on_error=1:print_stacktrace=1}
 
 start=$(date +%s.%N)
@@ -69,6 +71,9 @@ echo "soak: score an hour before the end ${hour_ago}, at the end ${last}"
 
 # Memory: the largest resident set in the first and in the last quarter of
 # the samples after warming up (the first tenth); growth beyond 10 % fails.
+# The last samples are left out: the leak check at exit takes memory.
+head -n -3 "$work/rss.txt" >"$work/rss-run.txt"
+mv "$work/rss-run.txt" "$work/rss.txt"
 n=$(wc -l <"$work/rss.txt")
 if [ "$n" -ge 8 ]; then
   read -r early late < <(awk -v n="$n" '
