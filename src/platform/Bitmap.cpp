@@ -15,18 +15,40 @@ namespace {
 
 constexpr Color kColorBits = 0xFFFFFF;
 
-Color ApplyRop(Color d, Color s, Rop rop) {
+// The raster operations on one pixel, each its own type so that a row loop
+// is compiled for each without a test per pixel.
+struct CopyOp {
+  static Color Apply(Color, Color s) { return s & kColorBits; }
+};
+struct AndOp {
+  static Color Apply(Color d, Color s) { return (d & s) & kColorBits; }
+};
+struct PaintOp {
+  static Color Apply(Color d, Color s) { return (d | s) & kColorBits; }
+};
+struct NotEraseOp {
+  static Color Apply(Color d, Color s) { return ~(d | s) & kColorBits; }
+};
+
+// Calls f with the operation type of rop.
+template <typename F>
+void WithRop(Rop rop, F&& f) {
   switch (rop) {
     case Rop::SrcCopy:
-      return s & kColorBits;
+      return f(CopyOp{});
     case Rop::SrcAnd:
-      return (d & s) & kColorBits;
+      return f(AndOp{});
     case Rop::SrcPaint:
-      return (d | s) & kColorBits;
+      return f(PaintOp{});
     case Rop::NotSrcErase:
-      return ~(d | s) & kColorBits;
+      return f(NotEraseOp{});
   }
-  return d;
+}
+
+Color ApplyRop(Color d, Color s, Rop rop) {
+  Color out = d;
+  WithRop(rop, [&](auto op) { out = op.Apply(d, s); });
+  return out;
 }
 
 // Clips the span [start, start + length) to [lo, hi); returns how far start
@@ -208,11 +230,13 @@ void Bitmap::Blt(int dx, int dy, int w, int h, const Bitmap& src, int sx, int sy
     return;
   }
   if (!ClipTransfer(dx, dy, w, h, Bounds(), sx, sy, src.Bounds())) return;
-  for (int row = 0; row < h; ++row) {
-    Color* d = &pixels_[size_t(dy + row) * width_ + dx];
-    const Color* s = &src.pixels_[size_t(sy + row) * src.width_ + sx];
-    for (int col = 0; col < w; ++col) d[col] = ApplyRop(d[col], s[col], rop);
-  }
+  Color* d = &pixels_[size_t(dy) * width_ + dx];
+  const Color* s = &src.pixels_[size_t(sy) * src.width_ + sx];
+  WithRop(rop, [&](auto op) {
+    for (int row = 0; row < h; ++row, d += width_, s += src.width_) {
+      for (int col = 0; col < w; ++col) d[col] = op.Apply(d[col], s[col]);
+    }
+  });
 }
 
 void Bitmap::Draw(int dx, int dy, const Bitmap& src, Rop rop) {
@@ -381,22 +405,22 @@ std::optional<Bitmap> Bitmap::FromBmp(std::span<const uint8_t> bytes) {
   if (!rw) return std::nullopt;
   SDL_Surface* decoded = SDL_LoadBMP_RW(rw, 1);
   if (!decoded) return std::nullopt;
-  SDL_Surface* xrgb = SDL_ConvertSurfaceFormat(decoded, SDL_PIXELFORMAT_XRGB8888, 0);
+  // SDL converts straight into the picture's own pixels, so a large strip is
+  // not held twice nor painted white first. The blit is a plain copy, as a
+  // format conversion is, whatever alpha the image has.
+  Bitmap out;
+  out.width_ = decoded->w;
+  out.height_ = decoded->h;
+  out.pixels_.resize(size_t(out.width_) * size_t(out.height_));
+  SDL_Surface* target = SDL_CreateRGBSurfaceWithFormatFrom(
+      out.pixels_.data(), out.width_, out.height_, 32, out.width_ * 4, SDL_PIXELFORMAT_XRGB8888);
+  const bool converted = target != nullptr &&
+                         SDL_SetSurfaceBlendMode(decoded, SDL_BLENDMODE_NONE) == 0 &&
+                         SDL_BlitSurface(decoded, nullptr, target, nullptr) == 0;
+  SDL_FreeSurface(target);
   SDL_FreeSurface(decoded);
-  if (!xrgb) return std::nullopt;
-  Bitmap out(xrgb->w, xrgb->h);
-  const bool locked = SDL_LockSurface(xrgb) == 0;
-  if (locked) {
-    for (int y = 0; y < xrgb->h; ++y) {
-      const auto* row = reinterpret_cast<const uint32_t*>(
-          static_cast<const uint8_t*>(xrgb->pixels) + size_t(y) * size_t(xrgb->pitch));
-      for (int x = 0; x < xrgb->w; ++x)
-        out.pixels_[size_t(y) * out.width_ + x] = row[x] & kColorBits;
-    }
-    SDL_UnlockSurface(xrgb);
-  }
-  SDL_FreeSurface(xrgb);
-  if (!locked) return std::nullopt;
+  if (!converted) return std::nullopt;
+  for (Color& c : out.pixels_) c &= kColorBits;
   return out;
 }
 

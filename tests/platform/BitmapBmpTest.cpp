@@ -164,6 +164,18 @@ TEST(BmpRead, ThirtyTwoBitBitfieldsLoad) {
   EXPECT_EQ(back->Pixel(1, 0), 0x030201u);
 }
 
+TEST(BmpRead, ThirtyTwoBitColoursAreKeptWhateverTheirAlpha) {
+  // BI_RGB with the fourth byte set on some pixels: the decoder takes it for
+  // alpha, but the picture must keep the colours as stored, not blended.
+  const auto bytes =
+      HandBuilt(3, 1, 32, 0, {}, {0x56, 0x34, 0x12, 0x80, 1, 2, 3, 0x00, 0xFF, 0xEE, 0xDD, 0xFF});
+  const auto back = Bitmap::FromBmp(bytes);
+  ASSERT_TRUE(back);
+  EXPECT_EQ(back->Pixel(0, 0), 0x123456u);
+  EXPECT_EQ(back->Pixel(1, 0), 0x030201u);
+  EXPECT_EQ(back->Pixel(2, 0), 0xDDEEFFu);
+}
+
 struct Malformed {
   std::string name;
   std::function<void(std::vector<uint8_t>&)> spoil;

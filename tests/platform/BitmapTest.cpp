@@ -59,6 +59,47 @@ INSTANTIATE_TEST_SUITE_P(Cases, RasterOperation,
                                          RopCase{Rop::NotSrcErase, kBlack, kBlack, kWhite},
                                          RopCase{Rop::NotSrcErase, kWhite, kBlack, kBlack}));
 
+// Rows wider than any vector register and clipped on every side, with the
+// unused top byte set in both pictures: each operation must still give its
+// formula's colour bits in the transfer and leave everything else alone.
+TEST(Bitmap, EveryRasterOperationMatchesItsFormulaOnWideClippedRows) {
+  const auto formula = [](Rop rop, Color d, Color s) -> Color {
+    switch (rop) {
+      case Rop::SrcCopy:
+        return s & 0xFFFFFF;
+      case Rop::SrcAnd:
+        return d & s & 0xFFFFFF;
+      case Rop::SrcPaint:
+        return (d | s) & 0xFFFFFF;
+      case Rop::NotSrcErase:
+        return ~(d | s) & 0xFFFFFF;
+    }
+    return d;
+  };
+  Bitmap src(60, 6);
+  for (size_t i = 0; i < src.Pixels().size(); ++i) src.Pixels()[i] = Color(i * 2654435761u);
+  for (Rop rop : {Rop::SrcCopy, Rop::SrcAnd, Rop::SrcPaint, Rop::NotSrcErase}) {
+    Bitmap dest(70, 5);
+    for (size_t i = 0; i < dest.Pixels().size(); ++i) dest.Pixels()[i] = Color(i * 40503u + 7);
+    const Bitmap before = dest;
+    const int dx = -3, dy = 1, sx = 5, sy = 0;
+    dest.Blt(dx, dy, 80, 3, src, sx, sy, rop);
+    for (int y = 0; y < dest.Height(); ++y) {
+      for (int x = 0; x < dest.Width(); ++x) {
+        const Color d = before.Pixels()[size_t(y) * 70 + size_t(x)];
+        const int u = x - dx + sx, v = y - dy + sy;
+        // Clipped by the destination's left edge, the source's right edge
+        // and the transfer's own height.
+        const bool inside = y >= dy && y < dy + 3 && u < src.Width();
+        const Color expected =
+            inside ? formula(rop, d, src.Pixels()[size_t(v) * 60 + size_t(u)]) : d;
+        ASSERT_EQ(dest.Pixels()[size_t(y) * 70 + size_t(x)], expected)
+            << "rop " << int(rop) << " at " << x << "," << y;
+      }
+    }
+  }
+}
+
 TEST(Bitmap, InvertRectFlipsTheColourBitsInsideOnly) {
   Bitmap b(4, 1, 0x0F00F0);
   b.InvertRect({1, -5, 3, 5});
