@@ -73,6 +73,9 @@ class Control {
   virtual void Paint(Bitmap& target, int ox, int oy, const Rect& clip);
   // Children are clipped to this control (panels and forms).
   virtual bool ClipsChildren() const { return false; }
+  // PaintSelf covers every pixel of the control, so what lies under it is
+  // not painted where it covers a repaint whole.
+  virtual bool Opaque() const { return false; }
   // Keyboard focus (edit boxes and buttons).
   virtual bool CanFocus() const { return false; }
   bool Focused() const;
@@ -125,6 +128,7 @@ class Image : public Control {
   void SetPicture(Bitmap b);
   bool Stretch = false;      // the picture is stretched to the control
   bool Transparent = false;  // the picture's bottom-left colour shows what is under it
+  bool Opaque() const override;
 
  protected:
   void PaintSelf(Bitmap& target, int ox, int oy, const Rect& clip) override;
@@ -141,6 +145,7 @@ class Panel : public Control {
   Color BackColor = kWhite;
   BevelStyle Bevel = BevelStyle::None;
   bool ClipsChildren() const override { return true; }
+  bool Opaque() const override { return true; }
 
  protected:
   void PaintSelf(Bitmap& target, int ox, int oy, const Rect& clip) override;
@@ -468,6 +473,8 @@ class Application {
   void InvalidateBox(Form& f);
   void FormMoved(Form& f);
   void PresentWindow(DesktopWindow& w);
+  // Paints the dirty part of a window's picture and shows it on the desktop.
+  void PaintWindow(DesktopWindow& w) const;
   // The desktop's news: a window moved (its client's new top-left), or
   // took the keyboard.
   void WindowMoved(DesktopWindow& w, int clientLeft, int clientTop);

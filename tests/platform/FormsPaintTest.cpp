@@ -109,6 +109,79 @@ TEST(FormsPaint, StretchedImageFillsTheControl) {
   EXPECT_EQ(form.Frame().Pixel(90, 30), form.BackColor);
 }
 
+TEST(FormsPaint, WhatAnImageLeavesUncoveredShowsWhatLiesBelow) {
+  // Each image covers the whole repaint but paints only part of it: what
+  // lies below must still be painted around its picture.
+  Headless h;
+  plat::Form form(h.app);
+  form.SetClientSize(40, 40);
+  form.BackColor = kGrey;
+  plat::Panel back(&form);
+  back.SetBounds(0, 0, 40, 40);
+  back.BackColor = kRed;
+  plat::Image smaller(&form), clear(&form);
+  smaller.SetBounds(0, 0, 40, 20);
+  smaller.SetPicture(Bitmap(20, 10, kBlue));
+  clear.SetBounds(0, 20, 40, 20);
+  Bitmap picture(40, 20, kGreen);  // bottom-left green: the clear colour
+  picture.FillRect({0, 0, 10, 10}, kBlue);
+  clear.SetPicture(picture);
+  clear.Transparent = true;
+  h.app.PresentAll();
+  EXPECT_TRUE(AllOf(form.Frame(), {0, 0, 20, 10}, kBlue));
+  EXPECT_TRUE(AllOf(form.Frame(), {20, 0, 40, 20}, kRed));
+  EXPECT_TRUE(AllOf(form.Frame(), {0, 10, 20, 20}, kRed));
+  EXPECT_TRUE(AllOf(form.Frame(), {0, 20, 10, 30}, kBlue));
+  EXPECT_TRUE(AllOf(form.Frame(), {10, 20, 40, 40}, kRed));
+}
+
+TEST(FormsPaint, AnOpaqueImageOverOthersShowsAloneAndWhatLiesAboveItStillShows) {
+  Headless h;
+  plat::Form form(h.app);
+  form.SetClientSize(60, 60);
+  plat::Panel panel(&form);
+  panel.SetBounds(0, 0, 60, 60);
+  plat::Image below(&panel), view(&panel), above(&panel);
+  below.SetBounds(0, 0, 60, 60);
+  below.SetPicture(Bitmap(60, 60, kRed));
+  view.SetBounds(10, 10, 40, 40);
+  view.SetPicture(Bitmap(40, 40, kBlue));
+  above.SetBounds(20, 20, 10, 10);
+  above.SetPicture(Bitmap(10, 10, kGreen));
+  h.app.PresentAll();
+  view.Picture().FillRect({0, 0, 40, 40}, kWhite);
+  view.Repaint();
+  EXPECT_TRUE(AllOf(form.Frame(), {10, 10, 50, 20}, kWhite));
+  EXPECT_TRUE(AllOf(form.Frame(), {20, 20, 30, 30}, kGreen));
+  EXPECT_TRUE(AllOf(form.Frame(), {0, 0, 60, 10}, kRed));
+  EXPECT_FALSE(form.HasInvalid());
+}
+
+TEST(FormsPaint, AHeadlessWindowFirstLookedAtLateShowsAllThatWasPresented) {
+  Headless h;
+  plat::Form form(h.app);
+  form.SetClientSize(40, 20);
+  form.BackColor = kGrey;
+  plat::Panel left(&form), right(&form);
+  left.SetBounds(0, 0, 20, 20);
+  right.SetBounds(20, 0, 20, 20);
+  form.Show();
+  left.BackColor = kRed;
+  left.Repaint();
+  right.BackColor = kBlue;
+  right.Repaint();
+  // Invalid, but not presented yet.
+  left.BackColor = kGreen;
+  left.Invalidate();
+  const Bitmap* shown = h.app.WindowPicture(form);
+  ASSERT_NE(shown, nullptr);
+  EXPECT_TRUE(AllOf(*shown, {0, 0, 20, 20}, kRed));
+  EXPECT_TRUE(AllOf(*shown, {20, 0, 40, 20}, kBlue));
+  // The picture handed out follows every present from now on.
+  h.app.PresentAll();
+  EXPECT_TRUE(AllOf(*shown, {0, 0, 20, 20}, kGreen));
+}
+
 TEST(FormsPaint, OnlyTheInvalidatedRectangleIsRepainted) {
   Headless h;
   plat::Form form(h.app);

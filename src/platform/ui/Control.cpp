@@ -106,11 +106,24 @@ bool Control::Focused() const {
 
 void Control::Paint(Bitmap& target, int ox, int oy, const Rect& clip) {
   if (!visible_) return;
+  // The topmost child that paints all of clip itself hides this control and
+  // the children below it there: painting starts with that child.
+  size_t first = children_.size();
+  for (size_t i = children_.size(); i-- > 0 && !clip.Empty();) {
+    const Control& c = *children_[i];
+    const Rect bounds{ox + c.left_, oy + c.top_, ox + c.left_ + c.width_, oy + c.top_ + c.height_};
+    if (c.visible_ && c.Opaque() && clip.Intersect(bounds) == clip) {
+      first = i;
+      break;
+    }
+  }
+  const bool hidden = first < children_.size();
   const Rect self = clip.Intersect({ox, oy, ox + width_, oy + height_});
-  if (!self.Empty()) PaintSelf(target, ox, oy, self);
+  if (!hidden && !self.Empty()) PaintSelf(target, ox, oy, self);
   const Rect childClip = ClipsChildren() ? self : clip;
   if (childClip.Empty()) return;
-  for (Control* child : children_) {
+  for (size_t i = hidden ? first : 0; i < children_.size(); ++i) {
+    Control* child = children_[i];
     child->Paint(target, ox + child->left_, oy + child->top_, childClip);
   }
 }

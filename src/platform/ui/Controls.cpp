@@ -23,6 +23,11 @@ void Image::PaintSelf(Bitmap& target, int ox, int oy, const Rect& clip) {
   }
 }
 
+bool Image::Opaque() const {
+  if (Transparent || picture_.Empty()) return false;
+  return Stretch || (picture_.Width() >= Width() && picture_.Height() >= Height());
+}
+
 void Panel::PaintSelf(Bitmap& target, int ox, int oy, const Rect& clip) {
   const Rect r{ox, oy, ox + Width(), oy + Height()};
   look::Fill(target, r, BackColor, clip);

@@ -65,8 +65,13 @@ DesktopWindow* Application::WindowById(uint32_t id) const {
 }
 
 const Bitmap* Application::WindowPicture(const Form& topLevel) const {
-  const DesktopWindow* w = WindowOf(topLevel);
-  return w ? &w->Image : nullptr;
+  DesktopWindow* w = WindowOf(topLevel);
+  if (w == nullptr) return nullptr;
+  if (!desktop_ && !w->Watched) {
+    w->Watched = true;
+    PaintWindow(*w);
+  }
+  return &w->Image;
 }
 
 Rect Application::BoxBounds(const Form& f) const {
@@ -192,10 +197,8 @@ void Application::PresentWindow(DesktopWindow& w) {
   if (host.HasInvalid()) host.Compose();
   w.Dirty = w.Dirty.Union(host.composed_);
   host.composed_ = {};
-  std::vector<Form*> boxes;
   for (Form* f : modal_) {
     if (f->host_ != &w) continue;
-    boxes.push_back(f);
     if (f->HasInvalid()) f->Compose();
     w.Dirty = w.Dirty.Union(f->composed_.Offset(f->boxClientX_, f->boxClientY_));
     f->composed_ = {};
@@ -212,16 +215,23 @@ void Application::PresentWindow(DesktopWindow& w) {
     w.ShownCaption = host.Caption;
     if (desktop_) desktop_->SetTitle(w);
   }
-  const Rect d = w.Dirty.Intersect(bounds);
+  // Without a desktop nobody sees the picture until a test asks for it, so
+  // a headless game's frames cost no copy here.
+  if (desktop_ || w.Watched) PaintWindow(w);
+}
+
+void Application::PaintWindow(DesktopWindow& w) const {
+  const Rect d = w.Dirty.Intersect(w.Image.Bounds());
   w.Dirty = {};
   if (d.Empty()) return;
-  look::Blit(w.Image, 0, 0, host.frame_, d);
-  for (Form* f : boxes) {
+  look::Blit(w.Image, 0, 0, w.Host->frame_, d);
+  for (Form* f : modal_) {
+    if (f->host_ != &w) continue;
     PaintBoxFrame(w.Image, *f, f->box_, f == active_, closeBoxDown_ == f && closeBoxPressed_, d);
     look::Blit(w.Image, f->boxClientX_, f->boxClientY_, f->frame_, d);
   }
   if (menu_ && &menu_->Window() == &w) menu_->Paint(w.Image, d);
-  if (palette) MapThroughPalette(w.Image, d, *palette);
+  if (w.ShownPalette) MapThroughPalette(w.Image, d, *w.ShownPalette);
   if (desktop_) desktop_->Show(w, d);
 }
 
