@@ -154,6 +154,14 @@ const std::vector<Replay>& Replays() {
       {"miss13_left_for_right.txt",
        {{" press side=L bar=\\d turn=2 call=8 gauge=4 miss end_action=13$", 1},
         {" action member=\\d action=13$", 1}}},
+      // A perfect player leaves bar 6 to the script, whose wrong press is
+      // judged and ends the game, not ignored after the player's own press.
+      {"perfect_wrong_press.txt",
+       {{" press side=L bar=3 turn=2 call=7 gauge=4 points=100 ", 1},
+        {" press side=L bar=6 turn=2 call=8 gauge=4 miss end_action=13$", 1},
+        {" press side=. bar=6 .*", 1},
+        {" action member=\\d action=13$", 1},
+        {"^result level=1 score=100 .* end_action=13$", 1}}},
       // One good press, then a silent bar; the score enters the table.
       {"gameover_best_score.txt",
        {{" gameover end_action=9 level=1 score=100$", 1},

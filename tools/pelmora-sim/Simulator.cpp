@@ -376,6 +376,16 @@ void Simulator::Impl::OnTick(const Snapshot& before, const Snapshot& now) {
 }
 
 void Simulator::Impl::PlayerAfterTick(const Snapshot& now) {
+  // A bar the script presses in is left to the script. Otherwise the hand's
+  // own press would come first and the scripted one, a second press in the
+  // bar, would only be ignored.
+  bool scripted = false;
+  for (const ScriptedPress& p : barPresses) {
+    if (p.Bar != bars) continue;
+    scripted = true;
+    if (p.Gauge == now.Gauge) Press(p.Side);
+  }
+  if (scripted) return;
   int gauge = 0;
   switch (opt.Hand) {
     case Player::Perfect:
@@ -391,9 +401,6 @@ void Simulator::Impl::PlayerAfterTick(const Snapshot& now) {
       break;
   }
   if (gauge != 0 && now.Turn == 2 && !now.Answered && now.Gauge == gauge) Press('D');
-  for (const ScriptedPress& p : barPresses) {
-    if (p.Bar == bars && p.Gauge == now.Gauge) Press(p.Side);
-  }
 }
 
 void Simulator::Impl::ArmHand() {

@@ -18,7 +18,8 @@ namespace sim {
 enum class Player { Perfect, Early, Late, None };
 
 // A press of the script: in a bar (game-wide bar number, from 1) when the
-// gauge shows `Gauge` lit cells, or at a time in ms from the start.
+// gauge shows `Gauge` lit cells, or at a time in ms from the start. The hand
+// presses nothing in a bar that the script presses in.
 struct ScriptedPress {
   int Bar = 0;          // 0: timed
   int Gauge = 4;        // 1..7
