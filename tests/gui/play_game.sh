@@ -17,23 +17,13 @@ make_program_folder with-pairs
 readonly DEFAULT_SCORES=(34000 32000 30000 22000 20000 18000 14000 2500 2000 1500)
 readonly NAME=E2E
 
-# The chant for either leading member, from pelmora-sim, which runs the same
-# game code: one line "BAR SIDE" per bar of the player's in level 1. Made
-# in the background while the program starts.
-write_chants() {
-  local seed log lead
-  for seed in $(seq 1 64); do
-    log=$("$BIN_DIR/pelmora-sim" --seed "$seed" --log step,press --until-bar 99 "$PROG_DIR" 2>/dev/null)
-    lead=$(sed -n 's/.* lead=\([01]\)$/\1/p' <<<"$log")
-    [ -n "$lead" ] || return 1
-    [ -s "$WORK/chant_$lead.txt" ] && continue
-    sed -n 's/^[0-9]* press side=\([LR]\) bar=\([0-9]*\) .*/\2 \1/p' <<<"$log" >"$WORK/chant_$lead.txt"
-    [ -s "$WORK/chant_0.txt" ] && [ -s "$WORK/chant_1.txt" ] && return 0
-  done
-  return 1
-}
-write_chants &
-chants_pid=$!
+# The chant: the side each bar of level 1 calls for, whoever owns the bar,
+# from the tick log of pelmora-sim, which runs the same game code. Made in
+# the background while the program starts: one line "BAR SIDE" per bar.
+"$BIN_DIR/pelmora-sim" --log tick --until-bar 99 "$PROG_DIR" 2>/dev/null |
+  sed -n 's/^[0-9]* tick level=1 bar=\([0-9]*\) .* call=\([78]\) .*/\1 \2/p' |
+  uniq | sed 's/ 7$/ L/; s/ 8$/ R/' >"$WORK/calls.txt" &
+calls_pid=$!
 
 start_program
 poll_screen board_before 60 "the title screen" title_screen_shown
@@ -61,8 +51,11 @@ mapfile -t intro < <("$PROBE" "$WID" snap within 30000 changed 204x304+8+8 203x3
 lead=$(awk -v l="${intro[0]}" -v r="${intro[1]}" \
   'BEGIN { print (l >= 0.01 && r < 0.002) ? 0 : (r >= 0.01 && l < 0.002) ? 1 : "" }')
 [ -n "$lead" ] || fail "not one member alone began the introduction (views changed by ${intro[*]})"
-wait "$chants_pid" || fail "pelmora-sim did not give the chant for both leading members"
-mapfile -t chant <"$WORK/chant_$lead.txt"
+wait "$calls_pid" || fail "pelmora-sim did not give the chant"
+# The bars run leader, the other member, player: the player's are those
+# with (lead + bar - 1) mod 3 = 2.
+mapfile -t chant < <(awk -v lead="$lead" '(lead + $1 - 1) % 3 == 2' "$WORK/calls.txt")
+[ "${#chant[@]}" = 33 ] || fail "pelmora-sim gave ${#chant[@]} bars of the player's in level 1, not 33"
 read -r first_bar side <<<"${chant[0]}"
 [ "$first_bar" = $((3 - lead)) ] || fail "the chant's first bar of the player's is $first_bar"
 key_for() { [ "$1" = L ] && echo z || echo x; }
