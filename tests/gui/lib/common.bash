@@ -49,6 +49,12 @@ journey_init() {
     export PELMORA_GUI_DISPLAY=1
     exec xvfb-run -a -s "-screen 0 1024x768x24" bash "$0" "$BIN_DIR" "$PROBE"
   fi
+  # The display must take connections before the program tries it.
+  for _ in $(seq 1 120); do
+    xdotool getdisplaygeometry >/dev/null 2>&1 && break
+    sleep 0.25
+  done
+  xdotool getdisplaygeometry >/dev/null 2>&1 || { echo "$JOURNEY: display $DISPLAY does not answer" >&2; exit 1; }
   WORK=$(mktemp -d)
   PID=""
   WID=""
@@ -115,8 +121,8 @@ make_program_folder() {  # with-pairs | without-pairs
 # xdotool's own name search cannot match a UTF-8 title here, so the
 # program's windows are found by class and their titles compared.
 find_window() {  # title [timeout_s]
-  local title=$1 tries=$((${2:-60} * 4)) w
-  for _ in $(seq 1 "$tries"); do
+  local title=$1 until=$((SECONDS + ${2:-60})) w
+  while [ "$SECONDS" -lt "$until" ]; do
     for w in $(xdotool search --onlyvisible --classname pelmora 2>/dev/null); do
       if [ "$(xdotool getwindowname "$w" 2>/dev/null)" = "$title" ]; then
         echo "$w"
@@ -134,7 +140,9 @@ find_window() {  # title [timeout_s]
 start_program() {
   "$PROG_DIR/pelmora" >"$WORK/out.txt" 2>&1 &
   PID=$!
-  WID=$(find_window 'ぺるもら' 120) || fail "no window titled ぺるもら appeared"
+  WID=$(find_window 'ぺるもら' 90) ||
+    fail "no window titled ぺるもら appeared (the program holds" \
+      "$(find "/proc/$PID/fd" -lname 'socket:*' 2>/dev/null | wc -l) sockets; none means no display connection)"
   local WIDTH HEIGHT
   eval "$(xdotool getwindowgeometry --shell "$WID" | grep -E '^(WIDTH|HEIGHT)=')"
   if [ "$WIDTH" != 632 ] || [ "$HEIGHT" != 408 ]; then fail "window is ${WIDTH}x${HEIGHT}, not 632x408"; fi
