@@ -34,9 +34,10 @@ export ASAN_OPTIONS=${ASAN_OPTIONS:-quarantine_size_mb=16}
 
 total_runs=0
 total_seconds=0
+total_cpu_ms=0
 total_findings=0
 failed=0
-printf '%-20s %12s %9s %8s %s\n' harness executions exec/s corpus result
+printf '%-20s %12s %9s %9s %8s %s\n' harness executions exec/s cpu-exec/s corpus result
 for program in "${harnesses[@]}"; do
   [ -x "$program" ] || continue
   name=$(basename "$program")
@@ -44,16 +45,24 @@ for program in "${harnesses[@]}"; do
   work="$scratch/$name"
   mkdir -p "$work/corpus" "$work/artifacts"
   if [ -d "$here/corpus/$name" ]; then cp -R "$here/corpus/$name/." "$work/corpus/"; fi
-  # Inputs a little larger than the largest seed member file; a finding kept
-  # in the corpus may be far larger and would slow every mutation down.
-  args=(-max_total_time="$seconds" -max_len=8192 -print_final_stats=1
-    -artifact_prefix="$work/artifacts/")
+  args=(-max_total_time="$seconds" -print_final_stats=1 -artifact_prefix="$work/artifacts/")
   if [ -f "$here/$name.dict" ]; then args+=(-dict="$here/$name.dict"); fi
+  # A harness's own libFuzzer flags, one a line (an input size cap, mostly:
+  # a large finding kept in the corpus would otherwise raise it).
+  if [ -f "$here/$name.options" ]; then
+    while read -r option; do
+      case "$option" in -*) args+=("$option") ;; esac
+    done <"$here/$name.options"
+  fi
   log="$work/log"
   start=$(date +%s)
-  "$program" "${args[@]}" "$work/corpus" >"$log" 2>&1
+  TIMEFORMAT='%U %S'
+  { time "$program" "${args[@]}" "$work/corpus" >"$log" 2>&1; } 2>"$work/cpu"
   status=$?
   elapsed=$(($(date +%s) - start))
+  # Executions per second of processor time: the harness's own speed, which
+  # other work on a shared machine does not lower.
+  cpu_ms=$(awk '{ printf "%d", ($1 + $2) * 1000 }' "$work/cpu")
 
   runs=$(sed -nE 's/^stat::number_of_executed_units: *([0-9]+).*/\1/p' "$log" | tail -n 1)
   [ -n "$runs" ] || runs=$(grep -oE '^#[0-9]+' "$log" | tail -n 1 | tr -d '#')
@@ -75,11 +84,15 @@ for program in "${harnesses[@]}"; do
     result="FAILED (exit $status): $(tail -n 3 "$log" | tr '\n' ' ')"
     failed=1
   fi
-  printf '%-20s %12d %9d %8d %s\n' "$name" "$runs" "$rate" "$corpus" "$result"
+  printf '%-20s %12d %9d %9d %8d %s\n' "$name" "$runs" "$rate" \
+    $((cpu_ms > 0 ? runs * 1000 / cpu_ms : runs)) "$corpus" "$result"
   total_runs=$((total_runs + runs))
   total_seconds=$((total_seconds + elapsed))
+  total_cpu_ms=$((total_cpu_ms + cpu_ms))
 done
-printf '%-20s %12d %9d %8s %s\n' total "$total_runs" \
-  $((total_seconds > 0 ? total_runs / total_seconds : total_runs)) "" "findings: $total_findings"
+printf '%-20s %12d %9d %9d %8s %s\n' total "$total_runs" \
+  $((total_seconds > 0 ? total_runs / total_seconds : total_runs)) \
+  $((total_cpu_ms > 0 ? total_runs * 1000 / total_cpu_ms : total_runs)) "" \
+  "findings: $total_findings"
 
 [ "$total_findings" -eq 0 ] && [ "$failed" -eq 0 ]
