@@ -115,8 +115,9 @@ finish_press() {
   wait "$probe_pid" || fail "the green cell of bar $probe_bar was not seen (expected at $probe_expected ms)"
   mapfile -t out <"$WORK/press.txt"
   green=$((out[0] - out[1] * TICK_MS))
-  # The game's own pace, for the next guess.
-  bar_ms=$(((green - last_time) / (probe_bar - last_bar)))
+  # The game's own pace since its first bar, for the next guess: a single
+  # green cell is seen up to a tick late, so one bar alone would mislead.
+  bar_ms=$(((green - bar1) / (probe_bar - 1)))
   last_time=$green
   last_bar=$probe_bar
 }
