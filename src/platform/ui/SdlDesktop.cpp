@@ -7,6 +7,8 @@
 #include <stdexcept>
 #include <string>
 
+#include "platform/ui/XErrors.h"
+
 #if defined(__SANITIZE_ADDRESS__)
 #include <sanitizer/lsan_interface.h>
 #endif
@@ -74,6 +76,15 @@ SdlDesktop::SdlDesktop(Application& app) : app_(app), scale_(app.Options().Scale
   if (failed != 0) {
     throw std::runtime_error(std::string("cannot open the display: ") + SDL_GetError());
   }
+  // Without a desktop SDL falls back to drawing nowhere, and the game would
+  // run on unseen and never end; only tests ask for that on purpose.
+  const std::string driver = SDL_GetCurrentVideoDriver() ? SDL_GetCurrentVideoDriver() : "";
+  const char* asked = SDL_GetHint(SDL_HINT_VIDEODRIVER);
+  if ((driver == "offscreen" || driver == "dummy") && (asked == nullptr || *asked == '\0')) {
+    SDL_QuitSubSystem(SDL_INIT_VIDEO);
+    throw std::runtime_error("cannot open the display: no desktop to show the window on");
+  }
+  if (driver == "x11") TolerateGoneWindows();
   // SDL starts with text input on; the game's keys must not go to an input
   // method until an edit box has the focus.
   SDL_StopTextInput();
