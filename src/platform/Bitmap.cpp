@@ -6,6 +6,7 @@
 #include <climits>
 #include <cstdlib>
 #include <limits>
+#include <memory>
 #include <stdexcept>
 #include <unordered_map>
 
@@ -15,40 +16,44 @@ namespace {
 
 constexpr Color kColorBits = 0xFFFFFF;
 
-// The raster operations on one pixel, each its own type so that a row loop
-// is compiled for each without a test per pixel.
-struct CopyOp {
-  static Color Apply(Color, Color s) { return s & kColorBits; }
-};
-struct AndOp {
-  static Color Apply(Color d, Color s) { return (d & s) & kColorBits; }
-};
-struct PaintOp {
-  static Color Apply(Color d, Color s) { return (d | s) & kColorBits; }
-};
-struct NotEraseOp {
-  static Color Apply(Color d, Color s) { return ~(d | s) & kColorBits; }
-};
-
-// Calls f with the operation type of rop.
-template <typename F>
-void WithRop(Rop rop, F&& f) {
+Color ApplyRop(Color d, Color s, Rop rop) {
   switch (rop) {
     case Rop::SrcCopy:
-      return f(CopyOp{});
+      return s & kColorBits;
     case Rop::SrcAnd:
-      return f(AndOp{});
+      return (d & s) & kColorBits;
     case Rop::SrcPaint:
-      return f(PaintOp{});
+      return (d | s) & kColorBits;
     case Rop::NotSrcErase:
-      return f(NotEraseOp{});
+      return ~(d | s) & kColorBits;
   }
+  return d;
 }
 
-Color ApplyRop(Color d, Color s, Rop rop) {
-  Color out = d;
-  WithRop(rop, [&](auto op) { out = op.Apply(d, s); });
-  return out;
+// Most of a frame's cost is copying layer cells: rows are combined with the
+// widest vectors the processor has, the operation chosen once per row.
+#if defined(__x86_64__) && defined(__GNUC__)
+#define PELMORA_WIDEST_VECTORS __attribute__((target_clones("avx2", "default")))
+#else
+#define PELMORA_WIDEST_VECTORS
+#endif
+
+PELMORA_WIDEST_VECTORS void TransferRow(Color* __restrict d, const Color* __restrict s, int w,
+                                        Rop rop) {
+  switch (rop) {
+    case Rop::SrcCopy:
+      for (int i = 0; i < w; ++i) d[i] = ApplyRop(d[i], s[i], Rop::SrcCopy);
+      return;
+    case Rop::SrcAnd:
+      for (int i = 0; i < w; ++i) d[i] = ApplyRop(d[i], s[i], Rop::SrcAnd);
+      return;
+    case Rop::SrcPaint:
+      for (int i = 0; i < w; ++i) d[i] = ApplyRop(d[i], s[i], Rop::SrcPaint);
+      return;
+    case Rop::NotSrcErase:
+      for (int i = 0; i < w; ++i) d[i] = ApplyRop(d[i], s[i], Rop::NotSrcErase);
+      return;
+  }
 }
 
 // Clips the span [start, start + length) to [lo, hi); returns how far start
@@ -232,11 +237,7 @@ void Bitmap::Blt(int dx, int dy, int w, int h, const Bitmap& src, int sx, int sy
   if (!ClipTransfer(dx, dy, w, h, Bounds(), sx, sy, src.Bounds())) return;
   Color* d = &pixels_[size_t(dy) * width_ + dx];
   const Color* s = &src.pixels_[size_t(sy) * src.width_ + sx];
-  WithRop(rop, [&](auto op) {
-    for (int row = 0; row < h; ++row, d += width_, s += src.width_) {
-      for (int col = 0; col < w; ++col) d[col] = op.Apply(d[col], s[col]);
-    }
-  });
+  for (int row = 0; row < h; ++row, d += width_, s += src.width_) TransferRow(d, s, w, rop);
 }
 
 void Bitmap::Draw(int dx, int dy, const Bitmap& src, Rop rop) {
@@ -246,6 +247,11 @@ void Bitmap::Draw(int dx, int dy, const Bitmap& src, Rop rop) {
 void Bitmap::StretchBlt(int dx, int dy, int dw, int dh, const Bitmap& src, int sx, int sy, int sw,
                         int sh, Rop rop) {
   if (dw <= 0 || dh <= 0 || sw <= 0 || sh <= 0) return;
+  if (dw == sw && dh == sh) {
+    // One source pixel for each: a plain block transfer.
+    Blt(dx, dy, dw, dh, src, sx, sy, rop);
+    return;
+  }
   if (&src == this) {
     const Bitmap copy = src;
     StretchBlt(dx, dy, dw, dh, copy, sx, sy, sw, sh, rop);
@@ -256,12 +262,23 @@ void Bitmap::StretchBlt(int dx, int dy, int dw, int dh, const Bitmap& src, int s
   const int64_t colLast = std::min<int64_t>(dw, int64_t(width_) - dx);
   const int64_t rowFirst = std::max<int64_t>(0, -int64_t(dy));
   const int64_t rowLast = std::min<int64_t>(dh, int64_t(height_) - dy);
+  // The columns' source ranges, worked out once rather than on every row;
+  // an empty one has nothing of the source.
+  struct Span {
+    int64_t First = 0, Last = 0;
+  };
+  std::vector<Span> columns(size_t(std::max<int64_t>(colLast - colFirst, 0)));
+  for (int64_t col = colFirst; col < colLast; ++col) {
+    Span& c = columns[size_t(col - colFirst)];
+    SourceRange(col, sx, sw, dw, src.width_, c.First, c.Last);
+  }
   for (int64_t row = rowFirst; row < rowLast; ++row) {
     int64_t y0, y1;
     if (!SourceRange(row, sy, sh, dh, src.height_, y0, y1)) continue;
     for (int64_t col = colFirst; col < colLast; ++col) {
-      int64_t x0, x1;
-      if (!SourceRange(col, sx, sw, dw, src.width_, x0, x1)) continue;
+      const int64_t x0 = columns[size_t(col - colFirst)].First;
+      const int64_t x1 = columns[size_t(col - colFirst)].Last;
+      if (x0 >= x1) continue;
       Color s = kColorBits;
       for (int64_t y = y0; y < y1; ++y) {
         for (int64_t x = x0; x < x1; ++x) s &= src.pixels_[size_t(y) * src.width_ + size_t(x)];
@@ -400,28 +417,38 @@ bool IsAcceptableBmp(std::span<const uint8_t> bytes) {
 }
 
 std::optional<Bitmap> Bitmap::FromBmp(std::span<const uint8_t> bytes) {
-  if (!IsAcceptableBmp(bytes)) return std::nullopt;
-  SDL_RWops* rw = SDL_RWFromConstMem(bytes.data(), int(bytes.size()));
-  if (!rw) return std::nullopt;
-  SDL_Surface* decoded = SDL_LoadBMP_RW(rw, 1);
-  if (!decoded) return std::nullopt;
-  // SDL converts straight into the picture's own pixels, so a large strip is
-  // not held twice nor painted white first. The blit is a plain copy, as a
-  // format conversion is, whatever alpha the image has.
   Bitmap out;
-  out.width_ = decoded->w;
-  out.height_ = decoded->h;
-  out.pixels_.resize(size_t(out.width_) * size_t(out.height_));
-  SDL_Surface* target = SDL_CreateRGBSurfaceWithFormatFrom(
-      out.pixels_.data(), out.width_, out.height_, 32, out.width_ * 4, SDL_PIXELFORMAT_XRGB8888);
-  const bool converted = target != nullptr &&
-                         SDL_SetSurfaceBlendMode(decoded, SDL_BLENDMODE_NONE) == 0 &&
-                         SDL_BlitSurface(decoded, nullptr, target, nullptr) == 0;
-  SDL_FreeSurface(target);
-  SDL_FreeSurface(decoded);
-  if (!converted) return std::nullopt;
-  for (Color& c : out.pixels_) c &= kColorBits;
+  if (!out.ReadBmp(bytes)) return std::nullopt;
   return out;
+}
+
+bool Bitmap::ReadBmp(std::span<const uint8_t> bytes) {
+  std::vector<Color> storage = std::move(pixels_);
+  *this = Bitmap();
+  if (!IsAcceptableBmp(bytes)) return false;
+  SDL_RWops* rw = SDL_RWFromConstMem(bytes.data(), int(bytes.size()));
+  if (!rw) return false;
+  using Surface = std::unique_ptr<SDL_Surface, decltype(&SDL_FreeSurface)>;
+  const Surface decoded(SDL_LoadBMP_RW(rw, 1), SDL_FreeSurface);
+  if (!decoded) return false;
+  // SDL converts straight into the picture's own pixels, so a large strip is
+  // not held twice nor painted white first; only storage the picture did
+  // not have yet is zeroed. The blit is a plain copy, as a format conversion
+  // is, whatever alpha the image has.
+  const int w = decoded->w, h = decoded->h;
+  storage.resize(size_t(w) * size_t(h));
+  const Surface target(
+      SDL_CreateRGBSurfaceWithFormatFrom(storage.data(), w, h, 32, w * 4, SDL_PIXELFORMAT_XRGB8888),
+      SDL_FreeSurface);
+  if (!target || SDL_SetSurfaceBlendMode(decoded.get(), SDL_BLENDMODE_NONE) != 0 ||
+      SDL_BlitSurface(decoded.get(), nullptr, target.get(), nullptr) != 0) {
+    return false;
+  }
+  for (Color& c : storage) c &= kColorBits;
+  width_ = w;
+  height_ = h;
+  pixels_ = std::move(storage);
+  return true;
 }
 
 std::vector<uint8_t> Bitmap::ToBmp() const {

@@ -126,6 +126,10 @@ class Bitmap {
   // Decodes a BMP image held in memory. The header is checked before the
   // system decoder sees it; nullopt when it is not a readable BMP.
   static std::optional<Bitmap> FromBmp(std::span<const uint8_t> bytes);
+  // The same into this picture, which becomes a new one but keeps its
+  // storage, so a picture of about the same size needs no fresh memory.
+  // False, leaving an empty picture, when it is not a readable BMP.
+  bool ReadBmp(std::span<const uint8_t> bytes);
   // 24-bit BMP image of this picture (tools and golden images).
   std::vector<uint8_t> ToBmp() const;
   // 8-bit BMP with the given colour table (at most 256 entries); each pixel

@@ -6,6 +6,7 @@
 #include <climits>
 #include <cstdint>
 #include <functional>
+#include <memory>
 #include <string>
 #include <vector>
 
@@ -174,6 +175,26 @@ TEST(BmpRead, ThirtyTwoBitColoursAreKeptWhateverTheirAlpha) {
   EXPECT_EQ(back->Pixel(0, 0), 0x123456u);
   EXPECT_EQ(back->Pixel(1, 0), 0x030201u);
   EXPECT_EQ(back->Pixel(2, 0), 0xDDEEFFu);
+}
+
+TEST(BmpRead, ReadingIntoAPictureReplacesAllOfIt) {
+  Bitmap picture(40, 30, Rgb(1, 2, 3));
+  picture.SetPalette(std::make_shared<Palette>(Palette{{kBlack, kWhite}}));
+  picture.SetPen(Rgb(255, 0, 0), PenMode::Merge);
+  picture.MoveTo(2, 2);
+  // Smaller than the storage it lands in, then larger than that.
+  for (const Bitmap& image : {Sample(), Bitmap(50, 40, Rgb(4, 5, 6))}) {
+    ASSERT_TRUE(picture.ReadBmp(image.ToBmp()));
+    EXPECT_EQ(picture, image);
+    EXPECT_EQ(picture.GetPalette(), nullptr);
+  }
+  // A fresh picture's pen: black, copying, from the top-left corner.
+  picture.SetPixel(0, 0, kWhite);
+  picture.LineTo(1, 0);
+  EXPECT_EQ(picture.Pixel(0, 0), kBlack);
+
+  EXPECT_FALSE(picture.ReadBmp(std::vector<uint8_t>{'B', 'M', 0, 0}));
+  EXPECT_TRUE(picture.Empty());
 }
 
 struct Malformed {

@@ -145,6 +145,15 @@ TEST_P(BltClipping, CopiesOnlyPixelsInsideBothPictures) {
   }
 }
 
+TEST_P(BltClipping, AStretchOfEqualSizesCopiesTheSamePixels) {
+  const ClipCase& c = GetParam();
+  const Bitmap src = Numbered(7, 5);
+  Bitmap copied(6, 4, kBlack), stretched(6, 4, kBlack);
+  copied.Blt(c.dx, c.dy, c.w, c.h, src, c.sx, c.sy, Rop::SrcPaint);
+  stretched.StretchBlt(c.dx, c.dy, c.w, c.h, src, c.sx, c.sy, c.w, c.h, Rop::SrcPaint);
+  EXPECT_EQ(stretched, copied);
+}
+
 INSTANTIATE_TEST_SUITE_P(Cases, BltClipping,
                          testing::Values(ClipCase{0, 0, 6, 4, 0, 0}, ClipCase{1, 1, 3, 2, 2, 1},
                                          ClipCase{-2, -1, 5, 5, 0, 0},    // off the top left
