@@ -121,6 +121,14 @@ TMemberData::~TMemberData() {
 }
 
 void TMemberData::ClearLoadedData() {
+  sparePictures_.clear();
+  for (auto& m : Members) {
+    for (auto& layer : m.Layers) {
+      if (layer.Strip) sparePictures_.push_back(std::move(layer.Strip));
+    }
+    if (m.Backdrop) sparePictures_.push_back(std::move(m.Backdrop));
+  }
+  std::reverse(sparePictures_.begin(), sparePictures_.end());
   for (auto& m : Members) m = TMember{};
   for (auto& s : SharedSounds) FreeBlock(s);
   PairAction = TPairAction{};
@@ -183,7 +191,8 @@ bool TMemberData::OpenFile(const std::string& path) {
 }
 
 void TMemberData::CloseFile() {
-  std::vector<uint8_t>().swap(file_);
+  // The buffer is kept: every screen of the title and the selection loads.
+  file_.clear();
   fileOpen_ = false;
 }
 

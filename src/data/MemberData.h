@@ -213,4 +213,7 @@ class TMemberData {
   std::mt19937 random_;
   std::vector<uint8_t> file_;  // the open member file
   bool fileOpen_ = false;
+  // The pictures of the pair last cleared, the first to load last: a load
+  // decodes into their storage rather than into fresh memory.
+  std::vector<std::unique_ptr<plat::Bitmap>> sparePictures_;
 };

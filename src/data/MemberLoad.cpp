@@ -134,12 +134,18 @@ void TMemberData::LoadPicture(const TBlockEntry& e, std::unique_ptr<plat::Bitmap
   if (block.Size() <= 0) return;
   // Decoded from memory: no temporary file that another user could swap.
   try {
-    std::optional<plat::Bitmap> picture = plat::Bitmap::FromBmp(block.Bytes());
-    if (!picture) {
+    std::unique_ptr<plat::Bitmap> picture;
+    if (sparePictures_.empty()) {
+      picture = std::make_unique<plat::Bitmap>();
+    } else {
+      picture = std::move(sparePictures_.back());
+      sparePictures_.pop_back();
+    }
+    if (!picture->ReadBmp(block.Bytes())) {
       slot.reset();
       return;
     }
-    slot = std::make_unique<plat::Bitmap>(std::move(*picture));
+    slot = std::move(picture);
     if (host_.IsPaletteDevice()) {
       if (PaletteCount == 0) ReadBmpPalette(block.Bytes());
       host_.ApplyPalette(*slot);

@@ -202,6 +202,43 @@ TEST(LightLoad, FailureBeforeTheClearKeepsThePreviousPair) {
   EXPECT_TRUE(d.Members[1].Backdrop);
 }
 
+TEST(LightLoad, EachLoadLeavesNothingOfThePicturesBefore) {
+  // Pictures are decoded into the storage of the pair loaded before: a
+  // larger, smaller or missing picture must leave no trace of it.
+  LoaderHarness t("reuse");
+  fixtures::MemberFileSpec big = fixtures::ValidPair();
+  big.Members[0].Layers[0].Strip = fixtures::Bmp24(plat::Bitmap(96, 40, plat::Rgb(1, 2, 3)));
+  fixtures::MemberFileSpec small = fixtures::ValidPair();
+  small.Members[0].Layers[0].Strip = fixtures::Bmp24(plat::Bitmap(20, 8, plat::Rgb(9, 8, 7)));
+  small.Members[0].Layers[2].Strip.clear();
+  small.Members[1].Backdrop.clear();
+  t.Write("BIG.PMD", big);
+  t.Write("SMALL.PMD", small);
+  TMemberData& d = t.Open();
+  const auto expectPictures = [&](const fixtures::MemberFileSpec& spec) {
+    const auto expectOne = [](const std::unique_ptr<plat::Bitmap>& loaded, const Bytes& bmp) {
+      if (bmp.empty()) {
+        EXPECT_FALSE(loaded);
+        return;
+      }
+      ASSERT_TRUE(loaded);
+      EXPECT_EQ(*loaded, *plat::Bitmap::FromBmp(bmp));
+      EXPECT_EQ(loaded->GetPalette(), nullptr);
+    };
+    for (int m = 0; m < 2; ++m) {
+      for (int i = 0; i < 4; ++i) {
+        expectOne(d.Members[m].Layers[i].Strip, spec.Members[m].Layers[i].Strip);
+      }
+      expectOne(d.Members[m].Backdrop, spec.Members[m].Backdrop);
+    }
+  };
+  for (const char* file : {"BIG.PMD", "SMALL.PMD", "BIG.PMD", "BIG.PMD", "SMALL.PMD"}) {
+    SCOPED_TRACE(file);
+    ASSERT_FALSE(d.LightLoad(t.Path(file)));
+    expectPictures(std::string(file) == "BIG.PMD" ? big : small);
+  }
+}
+
 TEST(LightLoad, CursorIsRestoredWhenAnErrorPassesThrough) {
   struct ThrowingHost : THeadlessHost {
     void ShowDataMessage(const std::string&) override { throw std::runtime_error("window gone"); }
