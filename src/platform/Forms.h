@@ -334,11 +334,11 @@ class Form : public Control {
   virtual PalettePtr GetPalette() { return nullptr; }
 
   // The composed client area as last presented (tests read it).
-  const Bitmap& Frame() const { return frame_; }
+  const Bitmap& Frame() const;
   // Composes every invalid part into Frame().
   void Compose();
-  bool HasInvalid() const { return !invalid_.Empty(); }
-  void AddInvalid(const Rect& r) { invalid_ = invalid_.Union(r); }
+  bool HasInvalid() const { return !invalid_.empty(); }
+  void AddInvalid(const Rect& r);
 
   // Input routed to this form by the Application, in client coordinates.
   void HandleInput(const InputEvent& e);
@@ -379,7 +379,9 @@ class Form : public Control {
   bool rightDownOnNothing_ = false;
   std::vector<MenuItem> systemMenu_;
   Bitmap frame_;
-  Rect invalid_;
+  // Kept as a few rectangles, not their bounding box: a gauge cell and a
+  // view far apart repaint two small areas, not most of the window.
+  std::vector<Rect> invalid_;
   Rect composed_;  // composed since the window last showed it
   // A modal box drawn over another form's window: its outer rectangle and
   // client origin there.
@@ -392,6 +394,9 @@ struct AppOptions {
   bool Headless = false;        // no desktop: frames are composed, nothing shown
   int Scale = 1;                // window drawn N times larger, sharp pixels
   bool PaletteDisplay = false;  // every frame presented through the main form's palette
+  // Headless only: presents compose nothing; a form's frame and a window's
+  // picture are brought up to date when read (for runs that never look).
+  bool ComposeWhenRead = false;
 };
 
 // The application object: the loop, the desktop, the forms and their input.
@@ -474,7 +479,8 @@ class Application {
   void FormMoved(Form& f);
   void PresentWindow(DesktopWindow& w);
   // Paints the dirty part of a window's picture and shows it on the desktop.
-  void PaintWindow(DesktopWindow& w) const;
+  void PaintWindow(DesktopWindow& w);
+  bool ComposesWhenRead() const;  // headless with ComposeWhenRead
   // The desktop's news: a window moved (its client's new top-left), or
   // took the keyboard.
   void WindowMoved(DesktopWindow& w, int clientLeft, int clientTop);

@@ -157,11 +157,11 @@ TEST(FormsPaint, AnOpaqueImageOverOthersShowsAloneAndWhatLiesAboveItStillShows) 
   EXPECT_FALSE(form.HasInvalid());
 }
 
-TEST(FormsPaint, AHeadlessWindowFirstLookedAtLateShowsAllThatWasPresented) {
-  Headless h;
-  plat::Form form(h.app);
+TEST(FormsPaint, ComposedWhenReadNothingIsComposedUntilAFrameOrWindowIsLookedAt) {
+  plat::VirtualClock clock;
+  plat::Application app(clock, plat::AppOptions{.Headless = true, .ComposeWhenRead = true});
+  plat::Form form(app);
   form.SetClientSize(40, 20);
-  form.BackColor = kGrey;
   plat::Panel left(&form), right(&form);
   left.SetBounds(0, 0, 20, 20);
   right.SetBounds(20, 0, 20, 20);
@@ -170,16 +170,17 @@ TEST(FormsPaint, AHeadlessWindowFirstLookedAtLateShowsAllThatWasPresented) {
   left.Repaint();
   right.BackColor = kBlue;
   right.Repaint();
-  // Invalid, but not presented yet.
+  EXPECT_TRUE(form.HasInvalid()) << "the presents composed";
+  EXPECT_TRUE(AllOf(form.Frame(), {0, 0, 20, 20}, kRed));
+  EXPECT_TRUE(AllOf(form.Frame(), {20, 0, 40, 20}, kBlue));
+  EXPECT_FALSE(form.HasInvalid());
+
   left.BackColor = kGreen;
-  left.Invalidate();
-  const Bitmap* shown = h.app.WindowPicture(form);
+  left.Repaint();
+  const Bitmap* shown = app.WindowPicture(form);
   ASSERT_NE(shown, nullptr);
-  EXPECT_TRUE(AllOf(*shown, {0, 0, 20, 20}, kRed));
-  EXPECT_TRUE(AllOf(*shown, {20, 0, 40, 20}, kBlue));
-  // The picture handed out follows every present from now on.
-  h.app.PresentAll();
   EXPECT_TRUE(AllOf(*shown, {0, 0, 20, 20}, kGreen));
+  EXPECT_TRUE(AllOf(*shown, {20, 0, 40, 20}, kBlue));
 }
 
 TEST(FormsPaint, OnlyTheInvalidatedRectangleIsRepainted) {

@@ -74,6 +74,8 @@ struct Simulator::Impl {
   static plat::AppOptions Headless() {
     plat::AppOptions a;
     a.Headless = true;
+    // Nobody looks at the window: its frames are never composed.
+    a.ComposeWhenRead = true;
     return a;
   }
 

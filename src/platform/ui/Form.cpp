@@ -205,16 +205,49 @@ void Form::RedrawMenu() {
   app_.RedrawWindowMenu(*this);
 }
 
+const Bitmap& Form::Frame() const {
+  // A form is never made const, so composing through this read is sound.
+  if (app_.Options().ComposeWhenRead && HasInvalid()) const_cast<Form*>(this)->Compose();
+  return frame_;
+}
+
+void Form::AddInvalid(const Rect& r) {
+  if (r.Empty()) return;
+  // Rectangles that touch one another are joined; past a handful, all are.
+  constexpr size_t kMaxInvalid = 8;
+  Rect added = r;
+  for (size_t i = 0; i < invalid_.size();) {
+    const Rect& old = invalid_[i];
+    const bool touching = added.Left <= old.Right && old.Left <= added.Right &&
+                          added.Top <= old.Bottom && old.Top <= added.Bottom;
+    if (touching) {
+      added = added.Union(old);
+      invalid_.erase(invalid_.begin() + std::ptrdiff_t(i));
+      i = 0;  // the larger rectangle may now touch one already passed
+    } else {
+      ++i;
+    }
+  }
+  if (invalid_.size() >= kMaxInvalid) {
+    for (const Rect& old : invalid_) added = added.Union(old);
+    invalid_.clear();
+  }
+  invalid_.push_back(added);
+}
+
 void Form::Compose() {
   if (frame_.Width() != Width() || frame_.Height() != Height()) {
     frame_ = Bitmap(Width(), Height(), BackColor);
-    invalid_ = {0, 0, Width(), Height()};
+    invalid_ = {{0, 0, Width(), Height()}};
   }
-  const Rect clip = invalid_.Intersect({0, 0, Width(), Height()});
-  invalid_ = {};
-  if (clip.Empty()) return;
-  Paint(frame_, 0, 0, clip);
-  composed_ = composed_.Union(clip);
+  const std::vector<Rect> parts = std::move(invalid_);
+  invalid_.clear();
+  for (const Rect& part : parts) {
+    const Rect clip = part.Intersect({0, 0, Width(), Height()});
+    if (clip.Empty()) continue;
+    Paint(frame_, 0, 0, clip);
+    composed_ = composed_.Union(clip);
+  }
 }
 
 void Form::PaintSelf(Bitmap& target, int ox, int oy, const Rect& clip) {

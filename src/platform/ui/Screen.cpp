@@ -67,11 +67,18 @@ DesktopWindow* Application::WindowById(uint32_t id) const {
 const Bitmap* Application::WindowPicture(const Form& topLevel) const {
   DesktopWindow* w = WindowOf(topLevel);
   if (w == nullptr) return nullptr;
-  if (!desktop_ && !w->Watched) {
-    w->Watched = true;
-    PaintWindow(*w);
+  if (ComposesWhenRead()) {
+    // The application is never made const, so presenting through this read
+    // is sound.
+    auto& self = const_cast<Application&>(*this);
+    self.PresentWindow(*w);
+    self.PaintWindow(*w);
   }
   return &w->Image;
+}
+
+bool Application::ComposesWhenRead() const {
+  return !desktop_ && options_.ComposeWhenRead;
 }
 
 Rect Application::BoxBounds(const Form& f) const {
@@ -177,6 +184,7 @@ void Application::DispatchMouse(const InputEvent& e, DesktopWindow* w) {
 }
 
 void Application::PresentAll() {
+  if (ComposesWhenRead()) return;
   for (const auto& w : windows_) PresentWindow(*w);
   // Forms off the screen are still composed, so their frames can be read.
   for (Form* f : forms_) {
@@ -215,12 +223,10 @@ void Application::PresentWindow(DesktopWindow& w) {
     w.ShownCaption = host.Caption;
     if (desktop_) desktop_->SetTitle(w);
   }
-  // Without a desktop nobody sees the picture until a test asks for it, so
-  // a headless game's frames cost no copy here.
-  if (desktop_ || w.Watched) PaintWindow(w);
+  if (!ComposesWhenRead()) PaintWindow(w);
 }
 
-void Application::PaintWindow(DesktopWindow& w) const {
+void Application::PaintWindow(DesktopWindow& w) {
   const Rect d = w.Dirty.Intersect(w.Image.Bounds());
   w.Dirty = {};
   if (d.Empty()) return;

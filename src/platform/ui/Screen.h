@@ -26,9 +26,6 @@ struct DesktopWindow {
   Rect Dirty;    // parts of Image to rebuild at the next present
   std::string ShownCaption;
   PalettePtr ShownPalette;  // the palette Image was last mapped through
-  // Without a desktop, Image is painted only once someone has asked for it;
-  // from then on at every present, as the pointer handed out stays live.
-  bool Watched = false;
 };
 
 // Draws a modal box's frame and caption bar (its client comes from its
