@@ -21,6 +21,7 @@
 #include "Simulator.h"
 #include "app/fmain.h"
 #include "data/MemberFileWriter.h"
+#include "platform/SoundOut.h"
 #include "playback/uTimer.h"
 
 namespace {
@@ -142,10 +143,14 @@ void BeatTicks(benchmark::State& state, bool calls) {
       FreeBlock(m.Actions[8].Sound);
     }
   }
+  // The simulator's sound output records every sound it is given; here
+  // nobody reads the record, which would otherwise grow with every call.
+  auto& sound = dynamic_cast<plat::RecordingSoundOut&>(md.Sound());
   for (auto _ : state) {
     // The player's bars pass as answered, so the beat runs on for ever.
     md.Answered = true;
     md.BeatTick();
+    sound.Clear();
   }
   state.SetItemsProcessed(state.iterations());
 }
