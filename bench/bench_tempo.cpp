@@ -100,7 +100,6 @@ struct Run {
   int tempo = 0;  // held on slot 3 while > 0
   std::vector<TimeUs>* record = nullptr;
   int settle = 0;
-  std::vector<TimeUs> expiries;  // clock time of each recorded expiry
 
   Run(plat::SdlSoundOut& out, fs::path programFolder, plat::AppOptions options)
       : app(clock, options),
@@ -122,7 +121,6 @@ struct Run {
         --settle;
       } else {
         record->push_back(lateUs);
-        expiries.push_back(clock.Now());
       }
     }
     // The hand looks once the tick has run, as the player sees the gauge.
@@ -170,7 +168,6 @@ struct Run {
     late.reserve(size_t(count));
     tempo = tempoMs;
     settle = kSettleTicks;
-    expiries.clear();
     record = &late;
     // Level-ups stop the tempo for a few seconds; a game over would stop it
     // for good, so give up after a generous time.
