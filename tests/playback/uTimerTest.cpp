@@ -165,7 +165,9 @@ TEST_F(TimerSlotsTest, SlotStoppedOrRestartedByAnExpiryDueAtTheSameMoment) {
 
 TEST_F(TimerSlotsTest, DoneWithPendingSlotsRunsNoCallbackAfterwards) {
   for (int slot = 0; slot < kTimerSlotCount; ++slot) {
-    SetSlotCallback(slot, Logger("s" + std::to_string(slot)));
+    std::string name = "s";  // appended: GCC 12 -O3 misreads "s" + ... (-Wrestrict)
+    name += std::to_string(slot);
+    SetSlotCallback(slot, Logger(name));
     SetSlotInterval(slot, 20 + slot);
     StartSlot(slot);
   }
@@ -239,7 +241,13 @@ TEST_F(TimerSlotsTest, ReinitialisingDropsDeadlinesOfTheEarlierRun) {
 
 TEST_F(TimerSlotsTest, ObserverHearsEachExpiryBeforeItsCallbackWithItsLateness) {
   SetSlotExpiryObserver([&](int slot, int64_t lateUs) {
-    log.push_back("seen s" + std::to_string(slot) + " late " + std::to_string(lateUs));
+    // Appended piece by piece: GCC 12 at -O3 misreads a chain of + here
+    // (a false -Wrestrict).
+    std::string line = "seen s";
+    line += std::to_string(slot);
+    line += " late ";
+    line += std::to_string(lateUs);
+    log.push_back(line);
   });
   SetSlotCallback(0, Logger("s0"));
   SetSlotCallback(1, Logger("s1"));
