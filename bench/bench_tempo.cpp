@@ -9,6 +9,7 @@
 //
 // Usage: bench_tempo [ticks per tempo] [title seconds]
 // The pairs are the member files beside the program, or PELMORA_BENCH_PAIRS.
+#include <sched.h>
 #include <stdlib.h>
 
 #include <algorithm>
@@ -225,9 +226,16 @@ int main(int argc, char** argv) {
                   ? 1000.0 * device->DeviceBufferFrames() / device->DeviceRate()
                   : 0.0);
 
+  // As the program does before its loop runs.
+  const bool realtime = plat::AskRealtimeScheduling();
+  std::printf("scheduling: %s\n", realtime ? "real-time (first in, first out; lowest priority)"
+                                           : "ordinary (real-time refused)");
+
   std::vector<std::vector<TimeUs>> loopLate;
-  std::vector<bench::Figures> bare;
-  double titleCpu = 0, playCpu = 0;
+  std::vector<bench::Figures> bare, bareRealtime;
+  // All the program's threads, and the loop's thread alone (the rest is the
+  // sound device's thread).
+  double titleCpu = 0, playCpu = 0, titleLoopCpu = 0, playLoopCpu = 0;
   std::vector<TimeUs> soundLatency;
   {
     bench::BusyCore busy;
@@ -235,9 +243,11 @@ int main(int argc, char** argv) {
       Run run(*device, folder, options);
       run.form.Show();
       // The title screen with its demonstration, as a player leaves it.
-      TimeUs cpu0 = bench::CpuUs(RUSAGE_SELF), wall0 = run.clock.Now();
+      TimeUs cpu0 = bench::CpuUs(RUSAGE_SELF), loop0 = bench::CpuUs(RUSAGE_THREAD);
+      TimeUs wall0 = run.clock.Now();
       run.RunFor(TimeUs(titleSeconds * 1e6));
       titleCpu = CpuPercent(bench::CpuUs(RUSAGE_SELF) - cpu0, run.clock.Now() - wall0);
+      titleLoopCpu = CpuPercent(bench::CpuUs(RUSAGE_THREAD) - loop0, run.clock.Now() - wall0);
       if (!run.StartGame()) {
         std::fprintf(stderr, "bench_tempo: the game did not reach its beat\n");
         return 1;
@@ -245,9 +255,13 @@ int main(int argc, char** argv) {
       for (int tempo : kTempos) {
         const bool top = tempo == kDriftTempo;
         cpu0 = bench::CpuUs(RUSAGE_SELF);
+        loop0 = bench::CpuUs(RUSAGE_THREAD);
         wall0 = run.clock.Now();
         loopLate.push_back(run.Ticks(tempo, count));
-        if (top) playCpu = CpuPercent(bench::CpuUs(RUSAGE_SELF) - cpu0, run.clock.Now() - wall0);
+        if (top) {
+          playCpu = CpuPercent(bench::CpuUs(RUSAGE_SELF) - cpu0, run.clock.Now() - wall0);
+          playLoopCpu = CpuPercent(bench::CpuUs(RUSAGE_THREAD) - loop0, run.clock.Now() - wall0);
+        }
         if (int(loopLate.back().size()) < count) {
           std::fprintf(stderr, "bench_tempo: the game stopped at %d ms (level %d)\n", tempo,
                        run.md.Level);
@@ -259,8 +273,19 @@ int main(int argc, char** argv) {
       }
       soundLatency = run.sound.Latency();
     }
+    // The bare sleep as an ordinary program gets it, and, when it was
+    // given, with the same real-time scheduling as the loop.
+    const sched_param ordinary{};
+    sched_setscheduler(0, SCHED_OTHER, &ordinary);
     for (int tempo : kTempos) {
       bare.push_back(bench::Summarise(bench::BareSleepLateness(count, TimeUs(tempo) * 1000)));
+    }
+    if (realtime && plat::AskRealtimeScheduling()) {
+      for (int tempo : kTempos) {
+        bareRealtime.push_back(
+            bench::Summarise(bench::BareSleepLateness(count, TimeUs(tempo) * 1000)));
+      }
+      sched_setscheduler(0, SCHED_OTHER, &ordinary);
     }
   }
 
@@ -272,6 +297,7 @@ int main(int argc, char** argv) {
     bench::PrintFigures(name, f);
     std::snprintf(name, sizeof name, "        bare clock_nanosleep");
     bench::PrintFigures(name, bare[i]);
+    if (i < bareRealtime.size()) bench::PrintFigures("        bare, real-time", bareRealtime[i]);
     std::printf("        p99 tick / p99 bare %.3f\n", bare[i].p99 > 0 ? f.p99 / bare[i].p99 : 0.0);
   }
   std::printf("goals: p99 <= 100 us and <= bare p99 / 10, max < 1000 us\n\n");
@@ -291,6 +317,8 @@ int main(int argc, char** argv) {
       "\nCPU per wall second (all the program's threads): title screen %.2f %%, "
       "level-3 play at %d ms %.2f %% (goals 1 %% and 5 %%)\n",
       titleCpu, kDriftTempo, playCpu);
+  std::printf("  of which the loop's thread: title screen %.2f %%, level-3 play %.2f %%\n",
+              titleLoopCpu, playLoopCpu);
   std::error_code ec;
   fs::remove_all(folder, ec);
   return 0;

@@ -105,6 +105,7 @@ int RunGame(const plat::AppOptions& options) {
     app.SetHelpFile(folder + "Pelmora.hlp");
   });
   form.NameDialog();
+  plat::AskRealtimeScheduling();
   app.Run();
   return EXIT_SUCCESS;
 }

@@ -37,4 +37,14 @@ class VirtualClock final : public Clock {
   TimeUs now_;
 };
 
+// Asks the kernel to run the calling thread ahead of ordinary programs
+// (first-in-first-out real-time scheduling at the lowest priority), so the
+// thread that keeps the beat wakes for a deadline on time even when every
+// core is busy. Without the right to it, as on most desktops, the thread
+// carries on as it was. Should the thread ever run for kRealtimeBudgetUs
+// without sleeping, it drops back to ordinary scheduling for good, so a
+// fault cannot freeze the desktop. True when real-time scheduling was given.
+bool AskRealtimeScheduling();
+constexpr TimeUs kRealtimeBudgetUs = 200000;
+
 }  // namespace plat

@@ -10,19 +10,23 @@ namespace plat {
 namespace {
 
 constexpr TimeUs kNever = std::numeric_limits<TimeUs>::max();
-// The last stretch before a deadline is spun on the clock: waking from any
-// sleep is late by the kernel's timer slack and scheduling. Kept short, as
-// a thread that spins for long loses its time slice on a busy machine and
-// is then later than one that slept.
-constexpr TimeUs kSpinUs = 200;
-// Looking at the desktop's input takes microseconds: the spin stops doing so
-// this long before the deadline, so the deadline runs on time.
-constexpr TimeUs kQuietSpinUs = 50;
-// The desktop's wait has millisecond granularity: it ends this long before
-// the spin, and precise sleeps of at most kPumpStepUs, with input looked at
-// between them, cover the rest.
-constexpr TimeUs kDesktopMarginUs = 2000;
-constexpr TimeUs kPumpStepUs = 500;
+// The last stretch before an exact deadline is spun on the clock, as waking
+// from any sleep is late by the kernel's timer slack and by whatever else
+// runs, in a virtual machine by its host too. The stretch is about the
+// longest that waking took lately, within these bounds: spinning costs the
+// time it lasts, and a thread that spins for long loses its time slice on a
+// busy machine.
+constexpr TimeUs kMinSpinUs = 100;
+constexpr TimeUs kMaxSpinUs = 1000;
+// Above the lateness seen, for what the spin itself needs to start.
+constexpr TimeUs kSpinMarginUs = 20;
+// How fast a long wake-up is forgotten: by 1/kSpinForget of the stretch per
+// wait, about half a second or so at the game's pace.
+constexpr TimeUs kSpinForget = 32;
+// A frame is held back while a deadline is due within what presenting takes
+// (the display server copies it, up to a millisecond or so), so the deadline
+// does not wait behind it; but never for longer than this.
+constexpr TimeUs kMaxFrameHoldUs = 8000;
 // With nothing pending, wake now and then rather than hand the desktop an
 // endless timeout.
 constexpr TimeUs kMaxDesktopWaitUs = 1000000;
@@ -37,13 +41,13 @@ void SleepUntil(TimeUs t) {
 
 }  // namespace
 
-EventLoop::EventLoop(Clock& clock) : clock_(clock) {}
+EventLoop::EventLoop(Clock& clock) : clock_(clock), spinUs_(2 * kMinSpinUs) {}
 
-EventLoop::DeadlineId EventLoop::AddDeadline(TimeUs at, std::function<void()> fn) {
+EventLoop::DeadlineId EventLoop::AddDeadline(TimeUs at, std::function<void()> fn, Timing timing) {
   const DeadlineId id = nextId_++;
   // A multimap inserts equal keys after the existing ones, which keeps equal
   // deadlines in the order they were added.
-  auto it = deadlines_.emplace(at, Pending{id, std::move(fn)});
+  auto it = deadlines_.emplace(at, Pending{id, std::move(fn), timing});
   byId_.emplace(id, it);
   return id;
 }
@@ -111,23 +115,42 @@ bool EventLoop::RunOnce() {
     // messages outrank timer messages.
     RunDueInput();
   }
-  if (source_) source_->Present();
+  if (source_) PresentUnlessDeadlineNear();
   return ran;
 }
 
+void EventLoop::PresentUnlessDeadlineNear() {
+  const TimeUs now = clock_.Now();
+  const TimeUs next = NextDeadline();
+  if (next >= 0 && next - now < presentCostUs_ + spinUs_) {
+    if (heldSince_ < 0) heldSince_ = now;
+    if (now - heldSince_ < kMaxFrameHoldUs) return;
+  }
+  heldSince_ = -1;
+  source_->Present();
+  // The slowest recent frame, forgotten slowly.
+  presentCostUs_ = std::max(clock_.Now() - now, presentCostUs_ - presentCostUs_ / 16);
+}
+
 void EventLoop::SpinUntil(TimeUs t) {
-  for (TimeUs now = clock_.Now(); now < t; now = clock_.Now()) {
-    if (source_ && t - now > kQuietSpinUs) {
-      source_->Pump();
-      if (!posted_.empty()) return;
-    }
+  // Input that came meanwhile waits the few microseconds until after the
+  // deadline has run.
+  while (clock_.Now() < t) {
   }
   spunToDeadline_ = true;
+}
+
+void EventLoop::LearnWaking(TimeUs until) {
+  const TimeUs late = clock_.Now() - until;
+  if (late < 0) return;  // woken early, by input
+  spinUs_ = std::clamp(std::max(late + kSpinMarginUs, spinUs_ - spinUs_ / kSpinForget), kMinSpinUs,
+                       kMaxSpinUs);
 }
 
 bool EventLoop::WaitForNext(TimeUs limit) {
   if (!posted_.empty()) return true;
   const TimeUs next = NextDeadline();
+  const bool exact = next >= 0 && next <= limit && deadlines_.begin()->second.How == Timing::Exact;
   const TimeUs target = next < 0 ? limit : std::min(next, limit);
   if (clock_.IsVirtual()) {
     // Simulated time never sleeps: jump straight to what happens next.
@@ -137,17 +160,19 @@ bool EventLoop::WaitForNext(TimeUs limit) {
   }
   if (target == kNever && !source_) return false;
   const TimeUs now = clock_.Now();
-  const TimeUs spinFrom = target - kSpinUs;
+  const TimeUs spinFrom = exact ? target - spinUs_ : target;
   if (now >= spinFrom) {
     SpinUntil(target);
-  } else if (!source_) {
-    SleepUntil(spinFrom);
-  } else if (spinFrom - now > kDesktopMarginUs) {
-    source_->WaitUntil(std::min(spinFrom - kDesktopMarginUs, now + kMaxDesktopWaitUs));
-  } else {
-    // The caller pumps input before looking at the time again.
-    SleepUntil(std::min(spinFrom, now + kPumpStepUs));
+    return true;
   }
+  const TimeUs until = source_ ? std::min(spinFrom, now + kMaxDesktopWaitUs) : spinFrom;
+  if (source_) {
+    // Input ends the wait early; the caller looks at it and the time again.
+    source_->WaitUntil(until);
+  } else {
+    SleepUntil(until);
+  }
+  LearnWaking(until);
   return true;
 }
 
@@ -214,7 +239,9 @@ void WindowTimer::Restart() {
 }
 
 void WindowTimer::ScheduleAt(TimeUs at) {
-  pending_ = loop_.AddDeadline(at, [this, at] { Fire(at); });
+  // A window's timer was never precise to the millisecond: no spinning.
+  pending_ = loop_.AddDeadline(
+      at, [this, at] { Fire(at); }, EventLoop::Timing::Coarse);
 }
 
 void WindowTimer::Fire(TimeUs at) {

@@ -19,8 +19,9 @@ class EventSource {
   virtual ~EventSource() = default;
   // Moves pending desktop events into the loop (EventLoop::Post).
   virtual void Pump() = 0;
-  // Sleeps until about `deadline` or until desktop input arrives, whichever
-  // is first. The loop finishes the last stretch itself.
+  // Sleeps until `deadline` or until desktop input arrives, whichever is
+  // first; it may end early, but should not end late. The loop spins the
+  // last stretch itself.
   virtual void WaitUntil(TimeUs deadline) = 0;
   // Shows whatever was invalidated since the last call.
   virtual void Present() = 0;
@@ -38,9 +39,14 @@ class EventLoop {
   Clock& GetClock() { return clock_; }
   TimeUs Now() const { return clock_.Now(); }
 
+  // Exact deadlines run as close to their time as the machine allows (the
+  // loop spins the last stretch before them); coarse ones, such as a
+  // window's timer, run when the loop wakes for them, as late as waking is.
+  enum class Timing { Exact, Coarse };
+
   // One-shot deadline. Due deadlines run in deadline order (equal deadlines
   // in the order they were added), one at a time, on this thread.
-  DeadlineId AddDeadline(TimeUs at, std::function<void()> fn);
+  DeadlineId AddDeadline(TimeUs at, std::function<void()> fn, Timing timing = Timing::Exact);
   // A cancelled deadline never runs. False when it was not pending.
   bool CancelDeadline(DeadlineId id);
   bool IsPending(DeadlineId id) const;
@@ -90,6 +96,7 @@ class EventLoop {
   // `limit` or input. False when nothing could ever happen.
   bool WaitForNext(TimeUs limit);
   void SpinUntil(TimeUs t);
+  void PresentUnlessDeadlineNear();
 
   Clock& clock_;
   EventSource* source_ = nullptr;
@@ -97,7 +104,10 @@ class EventLoop {
   struct Pending {
     DeadlineId Id;
     std::function<void()> Fn;
+    Timing How;
   };
+  // Learns from a wait that was to end at `until` how late waking is.
+  void LearnWaking(TimeUs until);
   std::multimap<TimeUs, Pending> deadlines_;
   std::map<DeadlineId, std::multimap<TimeUs, Pending>::iterator> byId_;
   DeadlineId nextId_ = 1;
@@ -105,6 +115,9 @@ class EventLoop {
   bool quit_ = false;
   TimeUs lastLateness_ = 0;
   bool spunToDeadline_ = false;  // the next pass skips its desktop pump
+  TimeUs presentCostUs_ = 0;     // what presenting a frame takes lately
+  TimeUs spinUs_;                // how long before an exact deadline to spin
+  TimeUs heldSince_ = -1;        // when a frame was first held back, or -1
 };
 
 // The window's periodic timer (VCL TTimer). Enabling an enabled timer

@@ -2,6 +2,7 @@
 
 #include <gtest/gtest.h>
 
+#include <algorithm>
 #include <chrono>
 #include <string>
 #include <thread>
@@ -173,11 +174,14 @@ TEST_F(Input, HandlerPostingAgainDoesNotLoopForever) {
   EXPECT_EQ(handled, 1);
 }
 
-// A desktop stand-in: Pump delivers queued events, Present is counted.
+// A desktop stand-in: Pump delivers queued events, Present is counted and
+// takes presentCost of the virtual clock's time.
 struct FakeSource : EventSource {
   EventLoop* loop = nullptr;
   std::vector<InputEvent> pending;
   int presents = 0;
+  TimeUs presentCost = 0;
+  std::vector<TimeUs> presentedAt;
   std::vector<TimeUs> waits;
   void Pump() override {
     for (auto& e : pending) loop->Post(e);
@@ -189,7 +193,11 @@ struct FakeSource : EventSource {
     const TimeUs left = deadline - loop->Now();
     if (left > 0) std::this_thread::sleep_for(std::chrono::microseconds(left));
   }
-  void Present() override { ++presents; }
+  void Present() override {
+    ++presents;
+    presentedAt.push_back(loop->Now());
+    if (presentCost > 0) loop->GetClock().AdvanceTo(loop->Now() + presentCost);
+  }
 };
 
 TEST_F(Input, DesktopEventsArePumpedAndFramesPresentedAfterHandling) {
@@ -203,6 +211,53 @@ TEST_F(Input, DesktopEventsArePumpedAndFramesPresentedAfterHandling) {
   EXPECT_TRUE(loop.RunOnce());
   EXPECT_EQ(log, (std::vector<std::string>{"Z presents=0"}));
   EXPECT_EQ(source.presents, 1);
+}
+
+// Frames that take a millisecond to present, on the virtual clock.
+struct SlowFrames : LoopFixture {
+  FakeSource source;
+  SlowFrames() {
+    source.loop = &loop;
+    source.presentCost = kMs;
+    loop.SetEventSource(&source);
+    loop.RunOnce();  // one frame shows what presenting costs
+  }
+  bool Presented(TimeUs at) const {
+    return std::find(source.presentedAt.begin(), source.presentedAt.end(), at) !=
+           source.presentedAt.end();
+  }
+};
+
+TEST_F(SlowFrames, FrameWaitsForADeadlineDueWithinWhatPresentingTakes) {
+  Mark(10 * kMs, "a");
+  loop.AddDeadline(10 * kMs + 500, [&] { log.push_back("b@" + std::to_string(clock.Now())); });
+  loop.RunUntilTime(20 * kMs);
+  EXPECT_EQ(log, (std::vector<std::string>{"a@10", "b@10500"}));
+  // The frame after "a" went out after "b", not before it.
+  EXPECT_FALSE(Presented(10 * kMs));
+  EXPECT_TRUE(Presented(10 * kMs + 500));
+}
+
+TEST_F(SlowFrames, FrameIsPresentedWhenTheNextDeadlineIsFurtherAway) {
+  Mark(10 * kMs, "a");
+  Mark(15 * kMs, "b");
+  loop.RunUntilTime(20 * kMs);
+  EXPECT_TRUE(Presented(10 * kMs));
+  EXPECT_TRUE(Presented(15 * kMs));
+}
+
+TEST_F(SlowFrames, DeadlinesEveryFewHundredMicrosecondsDoNotHoldFramesForEver) {
+  // A deadline every 300 us for 50 ms: a frame still goes out at least
+  // every 8 ms or so.
+  for (TimeUs at = 10 * kMs; at < 60 * kMs; at += 300) loop.AddDeadline(at, [] {});
+  loop.RunUntilTime(60 * kMs);
+  TimeUs last = 10 * kMs;
+  for (TimeUs t : source.presentedAt) {
+    if (t < last) continue;
+    EXPECT_LE(t - last, 10 * kMs);
+    last = t;
+  }
+  EXPECT_GE(last, 50 * kMs);
 }
 
 // --- Run, Quit and nested loops ---
@@ -283,19 +338,46 @@ TEST(RealClockLoop, DeadlinesNeverRunEarly) {
   for (const auto& [at, start] : runs) EXPECT_GE(start, at);
 }
 
-TEST(RealClockLoop, DesktopWaitEndsBeforeTheDeadlineAndIsFinishedBySpinning) {
+// One deadline 20 ms ahead on the real clock with a desktop stand-in: what
+// the desktop was asked to wait until before it ran, and whether it ran on
+// time or later.
+struct RealWait {
+  TimeUs at = 0;
+  TimeUs ranAt = 0;
+  std::vector<TimeUs> waits;
+};
+
+RealWait WaitForOneDeadline(EventLoop::Timing timing) {
   RealClock clock;
   EventLoop loop(clock);
   FakeSource source;
   source.loop = &loop;
   loop.SetEventSource(&source);
-  const TimeUs at = clock.Now() + 20 * kMs;
-  TimeUs ranAt = 0;
-  loop.AddDeadline(at, [&] { ranAt = clock.Now(); });
-  loop.RunUntilTime(at + kMs);
-  EXPECT_GE(ranAt, at);
-  ASSERT_FALSE(source.waits.empty());
-  for (TimeUs w : source.waits) EXPECT_LT(w, at);
+  RealWait r;
+  r.at = clock.Now() + 20 * kMs;
+  loop.AddDeadline(
+      r.at,
+      [&] {
+        r.ranAt = clock.Now();
+        r.waits = source.waits;
+      },
+      timing);
+  loop.RunUntilTime(r.at + kMs);
+  return r;
+}
+
+TEST(RealClockLoop, DesktopWaitEndsBeforeAnExactDeadlineAndIsFinishedBySpinning) {
+  const RealWait r = WaitForOneDeadline(EventLoop::Timing::Exact);
+  EXPECT_GE(r.ranAt, r.at);
+  ASSERT_FALSE(r.waits.empty());
+  for (TimeUs w : r.waits) EXPECT_LT(w, r.at);
+}
+
+TEST(RealClockLoop, CoarseDeadlineIsWaitedForWithoutSpinning) {
+  const RealWait r = WaitForOneDeadline(EventLoop::Timing::Coarse);
+  EXPECT_GE(r.ranAt, r.at);
+  ASSERT_FALSE(r.waits.empty());
+  EXPECT_EQ(r.waits.back(), r.at);
 }
 
 // --- WindowTimer ---

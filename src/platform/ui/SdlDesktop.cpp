@@ -1,13 +1,15 @@
 // The SDL desktop: windows, presenting, events, cursor and text input.
 #include "platform/ui/SdlDesktop.h"
 
+#include <time.h>
+
 #include <algorithm>
 #include <climits>
 #include <cmath>
 #include <stdexcept>
 #include <string>
 
-#include "platform/ui/XErrors.h"
+#include "platform/ui/XDisplay.h"
 
 #if defined(__SANITIZE_ADDRESS__)
 #include <sanitizer/lsan_interface.h>
@@ -16,6 +18,9 @@
 namespace plat {
 
 namespace {
+
+// How early SDL's millisecond wait is ended where the windows are not on X.
+constexpr TimeUs kCoarseWaitMarginUs = 2000;
 
 // Allocations made while this lives are not reported as leaks (sanitizer
 // builds only).
@@ -138,6 +143,7 @@ void SdlDesktop::Open(DesktopWindow& w) {
   MakeTexture(n, f.Width(), f.Height());
   w.ShownCaption = f.Caption;
   natives_[&w] = n;
+  if (xDisplay_ == nullptr) xDisplay_ = XDisplayOf(n.Window);
   SDL_ShowWindow(n.Window);
   SDL_RaiseWindow(n.Window);
 }
@@ -255,9 +261,20 @@ void SdlDesktop::Pump() {
 
 void SdlDesktop::WaitUntil(TimeUs deadline) {
   const TimeUs left = deadline - app_.Loop().Now();
-  // Whole milliseconds only: the loop spins the rest precisely.
-  const int64_t ms = std::min<int64_t>(left / 1000, INT_MAX);
-  if (ms > 0) SDL_WaitEventTimeout(nullptr, int(ms));
+  if (left <= 0 || SDL_HasEvents(SDL_FIRSTEVENT, SDL_LASTEVENT)) return;
+  if (xDisplay_ != nullptr) {
+    WaitForX(xDisplay_, left);
+    return;
+  }
+  // SDL's wait counts whole milliseconds and may end one late: it stops
+  // short, and a plain sleep covers the last stretch.
+  if (left > kCoarseWaitMarginUs) {
+    SDL_WaitEventTimeout(nullptr,
+                         int(std::min<int64_t>((left - kCoarseWaitMarginUs) / 1000, INT_MAX)));
+  } else {
+    const timespec rest{0, static_cast<long>(left) * 1000};
+    nanosleep(&rest, nullptr);
+  }
 }
 
 void SdlDesktop::Present() {
