@@ -519,6 +519,9 @@ class Application {
   bool imeClosed_ = false;
   bool textInputOn_ = false;
   int busyDepth_ = 0;
+  // Boxes cancelled so far because the desktop asked the program to end.
+  static constexpr int kMaxQuitRounds = 16;
+  int quitRounds_ = 0;
 };
 
 // The desktop's warning box, as a form of our own (text, icon, buttons with

@@ -32,6 +32,7 @@ struct InputEvent {
     TextInput,     // Text: committed UTF-8 text from the input method
     TextEditing,   // Text: the composition in progress (empty when it ends)
     CloseRequest,  // the window's close box or the window manager
+    QuitRequest,   // the desktop asks the program to end (a signal, the session ending)
     MouseWheel     // X, Y: the pointer; Wheel: notches, positive away from the user
   };
   Kind Type = Kind::MouseMove;

@@ -77,6 +77,12 @@ inline plat::InputEvent CloseRequest(uint32_t window = 0) {
   return e;
 }
 
+inline plat::InputEvent QuitRequest() {
+  plat::InputEvent e;
+  e.Type = plat::InputEvent::Kind::QuitRequest;
+  return e;
+}
+
 constexpr plat::ShiftState kShift{true, false, false};
 constexpr plat::ShiftState kAlt{false, false, true};
 

@@ -164,6 +164,46 @@ TEST(FormsModal, TheCaptionsCloseBoxCancelsButTheOwnersCloseRequestWaits) {
   EXPECT_FALSE(t.app.Loop().QuitRequested());
 }
 
+TEST(FormsModal, TheDesktopsQuitCancelsEachOpenBoxThenClosesTheMainWindow) {
+  MainWindow t;
+  bool asked = false;
+  t.main.OnCloseQuery = [&](bool&) { asked = true; };
+  std::vector<int> results;
+  t.At(5 * kMs, [&] {
+    // A box, and another once it is answered, as a game's end asks.
+    Box first(t.app), second(t.app);
+    results.push_back(first.form.ShowModal());
+    results.push_back(second.form.ShowModal());
+  });
+  t.At(10 * kMs, [&] { t.Post(QuitRequest()); });
+  t.app.Run();
+  EXPECT_EQ(results, (std::vector<int>{plat::mrCancel, plat::mrCancel}));
+  EXPECT_TRUE(asked);
+  EXPECT_FALSE(t.main.Showing());
+}
+
+TEST(FormsModal, ABoxThatWillNotCloseEndsTheDesktopsQuitInsteadOfLoopingForEver) {
+  MainWindow t;
+  int refused = 0;
+  int result = plat::mrNone;
+  t.At(5 * kMs, [&] {
+    Box stubborn(t.app);
+    stubborn.form.OnCloseQuery = [&](bool& canClose) {
+      canClose = stubborn.form.ModalResult() == plat::mrOk;
+      if (!canClose) ++refused;
+    };
+    t.At(100 * kMs, [&] { stubborn.form.SetModalResult(plat::mrOk); });
+    result = stubborn.form.ShowModal();
+  });
+  t.At(10 * kMs, [&] { t.Post(QuitRequest()); });
+  t.At(200 * kMs, [&] { t.Post(CloseRequest()); });
+  t.app.Run();
+  EXPECT_EQ(result, plat::mrOk);
+  EXPECT_GT(refused, 0);
+  EXPECT_LT(refused, 100);
+  EXPECT_FALSE(t.main.Showing());
+}
+
 TEST(FormsModal, CloseQueryCanKeepTheBoxOpen) {
   MainWindow t;
   Box box(t.app);

@@ -162,6 +162,21 @@ void Application::DispatchInput(const InputEvent& e) {
       if (target && (!modal || modal == target)) target->Close();
       break;
     }
+    case Kind::QuitRequest:
+      if (Form* modal = TopModal()) {
+        // Each open box is answered with Cancel, and the request comes
+        // round again once its loop has ended, until the main window takes
+        // it. A box that will not close ends the rounds.
+        if (quitRounds_++ < kMaxQuitRounds) {
+          modal->SetModalResult(mrCancel);
+          loop_.Post(e);
+          break;
+        }
+      } else if (mainForm_) {
+        mainForm_->Close();
+      }
+      quitRounds_ = 0;
+      break;
     case Kind::MouseDown:
     case Kind::MouseUp:
     case Kind::MouseMove:

@@ -110,6 +110,7 @@ void Form::HandleInput(const InputEvent& e) {
       HandleText(e);
       break;
     case InputEvent::Kind::CloseRequest:
+    case InputEvent::Kind::QuitRequest:
       Close();
       break;
     case InputEvent::Kind::KeyUp:

@@ -317,7 +317,7 @@ void SdlDesktop::Translate(const SDL_Event& ev) {
   InputEvent e;
   switch (ev.type) {
     case SDL_QUIT:
-      e.Type = InputEvent::Kind::CloseRequest;
+      e.Type = InputEvent::Kind::QuitRequest;
       break;
     case SDL_WINDOWEVENT:
       WindowEvent(ev.window);

@@ -166,6 +166,7 @@ WindowMenu::Outcome WindowMenu::HandleInput(const InputEvent& e, DesktopWindow* 
     case Kind::KeyDown:
       break;
     case Kind::CloseRequest:
+    case Kind::QuitRequest:
       return {true, 0, true};
     default:
       return {};
