@@ -29,7 +29,6 @@ constexpr plat::TimeUs kMs = 1000;
 constexpr int kHandPeriodMs = 100;
 constexpr int32_t kBeatStep = 9;
 constexpr int32_t kGameOverStep = 100;
-constexpr int32_t kLastGameOverStep = 105;
 
 bool HasExtension(const fs::path& p, const char* ext) {
   std::string e = p.extension().string();
