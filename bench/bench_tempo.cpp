@@ -275,16 +275,16 @@ int main(int argc, char** argv) {
     }
     // The bare sleep as an ordinary program gets it, and, when it was
     // given, with the same real-time scheduling as the loop.
+    const auto sleepEachTempo = [count](std::vector<bench::Figures>& into) {
+      for (int tempo : kTempos) {
+        into.push_back(bench::Summarise(bench::BareSleepLateness(count, TimeUs(tempo) * 1000)));
+      }
+    };
     const sched_param ordinary{};
     sched_setscheduler(0, SCHED_OTHER, &ordinary);
-    for (int tempo : kTempos) {
-      bare.push_back(bench::Summarise(bench::BareSleepLateness(count, TimeUs(tempo) * 1000)));
-    }
+    sleepEachTempo(bare);
     if (realtime && plat::AskRealtimeScheduling()) {
-      for (int tempo : kTempos) {
-        bareRealtime.push_back(
-            bench::Summarise(bench::BareSleepLateness(count, TimeUs(tempo) * 1000)));
-      }
+      sleepEachTempo(bareRealtime);
       sched_setscheduler(0, SCHED_OTHER, &ordinary);
     }
   }

@@ -38,21 +38,25 @@ Color ApplyRop(Color d, Color s, Rop rop) {
 #define PELMORA_WIDEST_VECTORS
 #endif
 
+// One row with the operation fixed at compile time; always inlined, so it
+// is built with the vectors of each clone of TransferRow.
+template <Rop R>
+[[gnu::always_inline]] inline void CombineRow(Color* __restrict d, const Color* __restrict s,
+                                              int w) {
+  for (int i = 0; i < w; ++i) d[i] = ApplyRop(d[i], s[i], R);
+}
+
 PELMORA_WIDEST_VECTORS void TransferRow(Color* __restrict d, const Color* __restrict s, int w,
                                         Rop rop) {
   switch (rop) {
     case Rop::SrcCopy:
-      for (int i = 0; i < w; ++i) d[i] = ApplyRop(d[i], s[i], Rop::SrcCopy);
-      return;
+      return CombineRow<Rop::SrcCopy>(d, s, w);
     case Rop::SrcAnd:
-      for (int i = 0; i < w; ++i) d[i] = ApplyRop(d[i], s[i], Rop::SrcAnd);
-      return;
+      return CombineRow<Rop::SrcAnd>(d, s, w);
     case Rop::SrcPaint:
-      for (int i = 0; i < w; ++i) d[i] = ApplyRop(d[i], s[i], Rop::SrcPaint);
-      return;
+      return CombineRow<Rop::SrcPaint>(d, s, w);
     case Rop::NotSrcErase:
-      for (int i = 0; i < w; ++i) d[i] = ApplyRop(d[i], s[i], Rop::NotSrcErase);
-      return;
+      return CombineRow<Rop::NotSrcErase>(d, s, w);
   }
 }
 

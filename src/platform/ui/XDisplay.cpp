@@ -36,7 +36,7 @@ void WaitForX(void* connection, TimeUs span) {
   // Requests still buffered would go unanswered, and events Xlib has read
   // already are not on the connection any more.
   XFlush(display);
-  if (XEventsQueued(display, QueuedAlready) > 0 || span <= 0) return;
+  if (XEventsQueued(display, QueuedAlready) > 0) return;
   pollfd connectionIn{ConnectionNumber(display), POLLIN, 0};
   const timespec timeout{static_cast<time_t>(span / 1000000),
                          static_cast<long>(span % 1000000) * 1000};
