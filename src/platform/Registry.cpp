@@ -2,13 +2,14 @@
 
 #include <fcntl.h>
 #include <pwd.h>
+#include <sys/stat.h>
 #include <unistd.h>
 
 #include <algorithm>
 #include <cerrno>
 #include <cstdint>
 #include <cstdlib>
-#include <fstream>
+#include <string_view>
 #include <system_error>
 
 namespace plat {
@@ -71,7 +72,7 @@ int HexDigit(char c) {
 }
 
 // Reads a quoted string at line[pos]; advances pos past the closing quote.
-bool Unquote(const std::string& line, size_t& pos, std::string& out) {
+bool Unquote(std::string_view line, size_t& pos, std::string& out) {
   if (pos >= line.size() || line[pos] != '"') return false;
   ++pos;
   out.clear();
@@ -111,6 +112,37 @@ bool Unquote(const std::string& line, size_t& pos, std::string& out) {
     }
   }
   return false;  // no closing quote
+}
+
+// The whole store file, or nothing when it is missing, not a regular file,
+// unreadable or too big to be ours.
+std::optional<std::string> ReadStore(const std::filesystem::path& file) {
+  const int fd = open(file.c_str(), O_RDONLY | O_CLOEXEC);
+  if (fd < 0) return std::nullopt;
+  struct stat st {};
+  bool ok = fstat(fd, &st) == 0 && S_ISREG(st.st_mode) &&
+            static_cast<std::uintmax_t>(st.st_size) <= kMaxStoreBytes;
+  std::string text;
+  size_t done = 0;
+  // One byte more than the size shows the end at once; the buffer grows only
+  // for a file that grew meanwhile.
+  size_t want = ok ? static_cast<size_t>(st.st_size) + 1 : 0;
+  while (ok) {
+    text.resize(want);
+    const ssize_t n = read(fd, text.data() + done, want - done);
+    if (n < 0 && errno == EINTR) continue;
+    if (n <= 0) {
+      ok = n == 0;
+      break;
+    }
+    done += static_cast<size_t>(n);
+    ok = done <= kMaxStoreBytes;
+    if (done == want) want *= 2;
+  }
+  close(fd);
+  if (!ok) return std::nullopt;
+  text.resize(done);
+  return text;
 }
 
 bool WriteAll(int fd, const std::string& text) {
@@ -161,16 +193,16 @@ std::filesystem::path Registry::DefaultPath() {
 
 void Registry::Load() {
   keys_.clear();
-  std::error_code ec;
-  const auto size = std::filesystem::file_size(file_, ec);
-  if (ec || size > kMaxStoreBytes) return;
-  std::ifstream in(file_, std::ios::binary);
-  if (!in) return;
-  std::string line;
+  const std::optional<std::string> text = ReadStore(file_);
+  if (!text) return;
+  std::string_view rest = *text;
   std::string current;
   bool ok = true;
-  while (ok && std::getline(in, line)) {
-    if (!line.empty() && line.back() == '\r') line.pop_back();
+  while (ok && !rest.empty()) {
+    const size_t eol = rest.find('\n');
+    std::string_view line = rest.substr(0, eol);
+    rest.remove_prefix(eol == std::string_view::npos ? rest.size() : eol + 1);
+    if (!line.empty() && line.back() == '\r') line.remove_suffix(1);
     if (line.empty() || line[0] == ';') continue;
     if (line[0] == '[') {
       ok = line.size() > 2 && line.back() == ']';
@@ -186,7 +218,7 @@ void Registry::Load() {
          Unquote(line, pos, value) && pos == line.size();
     if (ok) keys_.find(current)->second[name] = value;
   }
-  if (!ok || in.bad()) keys_.clear();
+  if (!ok) keys_.clear();
 }
 
 bool Registry::Save() const {
@@ -225,12 +257,21 @@ bool Registry::Save() const {
   return true;
 }
 
+bool Registry::SaveOrReload() {
+  if (Save()) return true;
+  // A failed save leaves the file as it was, so reading it again drops the
+  // change that could not be kept.
+  Load();
+  return false;
+}
+
 bool Registry::AddKey(const std::string& key) {
   if (!ValidKey(key)) return false;
-  for (size_t end = key.find('\\'); end != std::string::npos; end = key.find('\\', end + 1)) {
-    keys_.try_emplace(key.substr(0, end));
+  // From the key up: a key already held has all its parents, so the walk
+  // ends at the first one found.
+  for (size_t end = key.size(); end != std::string::npos; end = key.rfind('\\', end - 1)) {
+    if (!keys_.try_emplace(key.substr(0, end)).second) break;
   }
-  keys_.try_emplace(key);
   return true;
 }
 
@@ -244,11 +285,8 @@ bool Registry::CreateKey(const std::string& key) {
   // meanwhile does not lose its values.
   Load();
   if (KeyExists(key)) return true;
-  const auto before = keys_;
   AddKey(key);
-  if (Save()) return true;
-  keys_ = before;
-  return false;
+  return SaveOrReload();
 }
 
 std::optional<std::string> Registry::ReadString(const std::string& key,
@@ -264,12 +302,9 @@ bool Registry::WriteString(const std::string& key, const std::string& name,
                            const std::string& value) {
   if (!ValidKey(key)) return false;
   Load();
-  const auto before = keys_;
   AddKey(key);
   keys_.find(key)->second[name] = value;
-  if (Save()) return true;
-  keys_ = before;
-  return false;
+  return SaveOrReload();
 }
 
 }  // namespace plat

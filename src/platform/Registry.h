@@ -36,6 +36,8 @@ class Registry {
   // Reads the file; a missing, unreadable or malformed store reads as empty.
   void Load();
   bool Save() const;
+  // Saves; on failure forgets the unsaved change. False when not saved.
+  bool SaveOrReload();
   // Adds the key and its parents; false when the key path is not valid.
   bool AddKey(const std::string& key);
   std::filesystem::path file_;

@@ -83,6 +83,13 @@ TEST_F(RegistryTest, CreateKeyMakesTheKeyAndItsParents) {
   EXPECT_TRUE(next.KeyExists("software\\lanternix"));
   EXPECT_TRUE(next.KeyExists("Software"));
   EXPECT_EQ(next.ReadString(kKey, "IsFukidashi"), std::nullopt);
+
+  // Under a key that is already there, the missing levels between are made.
+  ASSERT_TRUE(next.CreateKey("SOFTWARE\\a\\b\\c"));
+  Registry third(file);
+  for (const char* key : {"Software\\a", "Software\\a\\b", "Software\\a\\b\\c"}) {
+    EXPECT_TRUE(third.KeyExists(key)) << key;
+  }
 }
 
 TEST_F(RegistryTest, InvalidKeyPathsAreRefused) {
@@ -158,6 +165,15 @@ TEST_F(RegistryTest, OversizedStoreReadsEmpty) {
   text += "; " + std::string(2 << 20, 'x') + "\n";
   WriteText(file, text);
   EXPECT_EQ(Registry(file).ReadString(kKey, "IsFukidashi"), std::nullopt);
+}
+
+TEST_F(RegistryTest, FolderWhereTheStoreShouldBeReadsEmptyAndIsNotReplaced) {
+  fs::create_directories(file / "inside");
+  Registry reg(file);
+  EXPECT_FALSE(reg.KeyExists("Software"));
+  EXPECT_FALSE(reg.WriteString(kKey, "IsFukidashi", "1"));
+  EXPECT_EQ(reg.ReadString(kKey, "IsFukidashi"), std::nullopt);
+  EXPECT_TRUE(fs::is_directory(file / "inside"));
 }
 
 TEST_F(RegistryTest, StoreInAFolderThatCannotBeMadeFailsTheWrite) {
