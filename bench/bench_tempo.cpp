@@ -230,6 +230,7 @@ int main(int argc, char** argv) {
   const bool realtime = plat::AskRealtimeScheduling();
   std::printf("scheduling: %s\n", realtime ? "real-time (first in, first out; lowest priority)"
                                            : "ordinary (real-time refused)");
+  if (realtime) device->AskRealtime();
 
   std::vector<std::vector<TimeUs>> loopLate;
   std::vector<bench::Figures> bare, bareRealtime;
@@ -313,6 +314,11 @@ int main(int argc, char** argv) {
               s.p50 / 1000 + bufferMs, s.p99 / 1000 + bufferMs);
   std::printf("  underruns over the run: %llu\n",
               static_cast<unsigned long long>(device->Underruns()));
+  const std::optional<bool> audioRealtime = device->RealtimeGranted();
+  std::printf("  the device's thread: %s\n", !audioRealtime ? "ordinary scheduling (not asked)"
+                                             : *audioRealtime
+                                                 ? "real-time, one step above the loop"
+                                                 : "ordinary scheduling (real-time refused)");
   std::printf(
       "\nCPU per wall second (all the program's threads): title screen %.2f %%, "
       "level-3 play at %d ms %.2f %% (goals 1 %% and 5 %%)\n",

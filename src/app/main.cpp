@@ -105,7 +105,7 @@ int RunGame(const plat::AppOptions& options) {
     app.SetHelpFile(folder + "Pelmora.hlp");
   });
   form.NameDialog();
-  plat::AskRealtimeScheduling();
+  if (plat::AskRealtimeScheduling()) sound.AskRealtime();
   app.Run();
   return EXIT_SUCCESS;
 }

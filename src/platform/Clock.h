@@ -44,7 +44,9 @@ class VirtualClock final : public Clock {
 // carries on as it was. Should the thread ever run for kRealtimeBudgetUs
 // without sleeping, it drops back to ordinary scheduling for good, so a
 // fault cannot freeze the desktop. True when real-time scheduling was given.
-bool AskRealtimeScheduling();
+// `aboveLowest` raises the priority by that many steps, for a thread that
+// must run before the beat's own.
+bool AskRealtimeScheduling(int aboveLowest = 0);
 constexpr TimeUs kRealtimeBudgetUs = 200000;
 
 }  // namespace plat
