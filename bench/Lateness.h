@@ -55,6 +55,36 @@ inline std::vector<TimeUs> BareSleepLateness(int count, TimeUs interval) {
   return late;
 }
 
+// Times the calling thread lost while it wanted to run: it spins on the
+// clock and counts every gap between two readings. Such gaps come from
+// below the program (interrupts, or a virtual machine's host running
+// something else), so no wait inside the program can be more punctual.
+// A short sleep every 5 ms keeps a real-time thread within its budget.
+struct Stalls {
+  int over200us = 0, over1ms = 0;
+  TimeUs longest = 0;
+};
+inline Stalls SpinStalls(TimeUs span) {
+  plat::RealClock clock;
+  Stalls s;
+  const TimeUs end = clock.Now() + span;
+  TimeUs last = clock.Now(), sliceStart = last;
+  while (last < end) {
+    const TimeUs now = clock.Now();
+    const TimeUs gap = now - last;
+    s.over200us += gap > 200;
+    s.over1ms += gap > 1000;
+    s.longest = std::max(s.longest, gap);
+    last = now;
+    if (now - sliceStart > 5000) {
+      const timespec pause{0, 100000};
+      nanosleep(&pause, nullptr);
+      last = sliceStart = clock.Now();
+    }
+  }
+  return s;
+}
+
 // A child process that spins until this object goes (or this process dies),
 // so the other core is taken as on a machine where something else runs.
 class BusyCore {

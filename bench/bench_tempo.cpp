@@ -41,6 +41,8 @@ constexpr int kTempos[] = {160, 120, 90, 50};
 constexpr int kDriftTicks = 200;
 constexpr int kDriftTempo = 50;
 constexpr int kSettleTicks = 3;  // after a tempo change, before counting
+// How long to watch the machine for the time it takes from a spinning thread.
+constexpr TimeUs kStallSpan = 20000000;
 
 // The real device, with the time of each Play kept so the start of the new
 // sound in the device callback can be set against it.
@@ -234,6 +236,7 @@ int main(int argc, char** argv) {
 
   std::vector<std::vector<TimeUs>> loopLate;
   std::vector<bench::Figures> bare, bareRealtime;
+  bench::Stalls stalls;
   // All the program's threads, and the loop's thread alone (the rest is the
   // sound device's thread).
   double titleCpu = 0, playCpu = 0, titleLoopCpu = 0, playLoopCpu = 0;
@@ -286,7 +289,10 @@ int main(int argc, char** argv) {
     sleepEachTempo(bare);
     if (realtime && plat::AskRealtimeScheduling()) {
       sleepEachTempo(bareRealtime);
+      stalls = bench::SpinStalls(kStallSpan);
       sched_setscheduler(0, SCHED_OTHER, &ordinary);
+    } else {
+      stalls = bench::SpinStalls(kStallSpan);
     }
   }
 
@@ -301,7 +307,12 @@ int main(int argc, char** argv) {
     if (i < bareRealtime.size()) bench::PrintFigures("        bare, real-time", bareRealtime[i]);
     std::printf("        p99 tick / p99 bare %.3f\n", bare[i].p99 > 0 ? f.p99 / bare[i].p99 : 0.0);
   }
-  std::printf("goals: p99 <= 100 us and <= bare p99 / 10, max < 1000 us\n\n");
+  std::printf("goals: p99 <= 100 us and <= bare p99 / 10, max < 1000 us\n");
+  std::printf(
+      "the machine itself: a thread spinning on the clock for %lld s (%s) lost the processor "
+      "%d times for over 200 us, %d times for over 1 ms, at most %.1f ms\n\n",
+      static_cast<long long>(kStallSpan / 1000000), realtime ? "real-time" : "ordinary",
+      stalls.over200us, stalls.over1ms, static_cast<double>(stalls.longest) / 1000);
   PrintDrift(loopLate.back());
 
   const bench::Figures s = bench::Summarise(soundLatency);

@@ -157,7 +157,8 @@ class TMemberData {
   bool PlayAction(int who, int action);  // true: nothing was played
   void StopAll();
   void ResetView(int m);
-  static bool PanSoundToSide(int m, TDataBlock& block);  // true: left as it was
+  // False when converted or absent; true when left as it was.
+  static bool PanSoundToSide(int m, TDataBlock& block);
   void LeftActionTick();
   void RightActionTick();
   void PairActionTick();
