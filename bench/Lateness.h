@@ -59,7 +59,9 @@ inline std::vector<TimeUs> BareSleepLateness(int count, TimeUs interval) {
 // clock and counts every gap between two readings. Such gaps come from
 // below the program (interrupts, or a virtual machine's host running
 // something else), so no wait inside the program can be more punctual.
-// A short sleep every 5 ms keeps a real-time thread within its budget.
+// A 1 ms sleep after every 5 ms keeps a real-time thread under the kernel's
+// limit (95 % of each second), which would otherwise stop it for 50 ms, and
+// within the program's own budget.
 struct Stalls {
   int over200us = 0, over1ms = 0;
   TimeUs longest = 0;
@@ -77,7 +79,7 @@ inline Stalls SpinStalls(TimeUs span) {
     s.longest = std::max(s.longest, gap);
     last = now;
     if (now - sliceStart > 5000) {
-      const timespec pause{0, 100000};
+      const timespec pause{0, 1000000};
       nanosleep(&pause, nullptr);
       last = sliceStart = clock.Now();
     }
