@@ -13,7 +13,6 @@
 
 namespace {
 
-constexpr int kLeftSlot = 0, kRightSlot = 1, kSharedSoundSlot = 2, kBeatSlot = 3;
 constexpr int kPairAction = 6;
 constexpr size_t kWaveHeaderSize = 44;
 

@@ -17,6 +17,9 @@ struct TTimerSlot {
 };
 
 constexpr int kTimerSlotCount = 4;
+// The left member's keyframes and the pair action, the right member's
+// keyframes, the length of a shared sound, the tempo tick.
+constexpr int kLeftSlot = 0, kRightSlot = 1, kSharedSoundSlot = 2, kBeatSlot = 3;
 extern TTimerSlot TimerSlots[kTimerSlotCount];
 
 void InitTimerSlots(plat::EventLoop& loop);
