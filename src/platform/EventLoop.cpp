@@ -25,8 +25,9 @@ constexpr TimeUs kSpinMarginUs = 20;
 constexpr TimeUs kSpinForget = 32;
 // A frame is held back while a deadline is due within what presenting takes
 // (the display server copies it, up to a millisecond or so), so the deadline
-// does not wait behind it; but never for longer than this.
-constexpr TimeUs kMaxFrameHoldUs = 8000;
+// does not wait behind it; likewise a coarse deadline while an exact one is
+// due within what coarse callbacks take. Neither waits longer than this.
+constexpr TimeUs kMaxHoldUs = 8000;
 // With nothing pending, wake now and then rather than hand the desktop an
 // endless timeout.
 constexpr TimeUs kMaxDesktopWaitUs = 1000000;
@@ -87,12 +88,25 @@ bool EventLoop::RunDueInput() {
   return ran;
 }
 
+EventLoop::Deadlines::iterator EventLoop::NextToRun(TimeUs now) {
+  const auto first = deadlines_.begin();
+  if (first == deadlines_.end() || first->second.How == Timing::Exact) return first;
+  // Running the coarse deadline first would make an exact one due before
+  // its callback ends late; it waits, a little, until that one has run.
+  if (coarseCostUs_ == 0 || now - first->first >= kMaxHoldUs) return first;
+  const TimeUs end = std::max(first->first, now) + std::min(coarseCostUs_, kMaxHoldUs);
+  for (auto it = std::next(first); it != deadlines_.end() && it->first < end; ++it) {
+    if (it->second.How == Timing::Exact) return it;
+  }
+  return first;
+}
+
 bool EventLoop::RunDueDeadline(DeadlineId firstNew) {
-  if (deadlines_.empty()) return false;
-  auto it = deadlines_.begin();
   const TimeUs now = clock_.Now();
-  if (it->first > now || it->second.Id >= firstNew) return false;
+  const auto it = NextToRun(now);
+  if (it == deadlines_.end() || it->first > now || it->second.Id >= firstNew) return false;
   const TimeUs at = it->first;
+  const Timing how = it->second.How;
   std::function<void()> fn = std::move(it->second.Fn);
   // Gone before it runs: cancelling it from inside, or from a nested loop,
   // is a harmless no-op.
@@ -100,6 +114,11 @@ bool EventLoop::RunDueDeadline(DeadlineId firstNew) {
   deadlines_.erase(it);
   lastLateness_ = now - at;
   if (fn) fn();
+  // Simulated time does not pass while a callback runs; its order stays
+  // that of the deadlines.
+  if (how == Timing::Coarse && !clock_.IsVirtual()) {
+    coarseCostUs_ = std::max(clock_.Now() - now, coarseCostUs_ - coarseCostUs_ / 16);
+  }
   return true;
 }
 
@@ -124,7 +143,7 @@ void EventLoop::PresentUnlessDeadlineNear() {
   const TimeUs next = NextDeadline();
   if (next >= 0 && next - now < presentCostUs_ + spinUs_) {
     if (heldSince_ < 0) heldSince_ = now;
-    if (now - heldSince_ < kMaxFrameHoldUs) return;
+    if (now - heldSince_ < kMaxHoldUs) return;
   }
   heldSince_ = -1;
   source_->Present();
@@ -149,8 +168,9 @@ void EventLoop::LearnWaking(TimeUs until) {
 
 bool EventLoop::WaitForNext(TimeUs limit) {
   if (!posted_.empty()) return true;
-  const TimeUs next = NextDeadline();
-  const bool exact = next >= 0 && next <= limit && deadlines_.begin()->second.How == Timing::Exact;
+  const auto chosen = NextToRun(clock_.Now());
+  const TimeUs next = chosen == deadlines_.end() ? -1 : chosen->first;
+  const bool exact = next >= 0 && next <= limit && chosen->second.How == Timing::Exact;
   const TimeUs target = next < 0 ? limit : std::min(next, limit);
   if (clock_.IsVirtual()) {
     // Simulated time never sleeps: jump straight to what happens next.

@@ -45,7 +45,9 @@ class EventLoop {
   enum class Timing { Exact, Coarse };
 
   // One-shot deadline. Due deadlines run in deadline order (equal deadlines
-  // in the order they were added), one at a time, on this thread.
+  // in the order they were added), one at a time, on this thread; except
+  // that on the real clock a coarse deadline lets an exact one due within
+  // what coarse callbacks take lately run first (waiting at most a few ms).
   DeadlineId AddDeadline(TimeUs at, std::function<void()> fn, Timing timing = Timing::Exact);
   // A cancelled deadline never runs. False when it was not pending.
   bool CancelDeadline(DeadlineId id);
@@ -108,14 +110,18 @@ class EventLoop {
   };
   // Learns from a wait that was to end at `until` how late waking is.
   void LearnWaking(TimeUs until);
-  std::multimap<TimeUs, Pending> deadlines_;
-  std::map<DeadlineId, std::multimap<TimeUs, Pending>::iterator> byId_;
+  using Deadlines = std::multimap<TimeUs, Pending>;
+  // The deadline to wait for and run next (see AddDeadline); end() if none.
+  Deadlines::iterator NextToRun(TimeUs now);
+  Deadlines deadlines_;
+  std::map<DeadlineId, Deadlines::iterator> byId_;
   DeadlineId nextId_ = 1;
   std::deque<InputEvent> posted_;
   bool quit_ = false;
   TimeUs lastLateness_ = 0;
   bool spunToDeadline_ = false;  // the next pass skips its desktop pump
   TimeUs presentCostUs_ = 0;     // what presenting a frame takes lately
+  TimeUs coarseCostUs_ = 0;      // what a coarse deadline's callback takes lately
   TimeUs spinUs_;                // how long before an exact deadline to spin
   TimeUs heldSince_ = -1;        // when a frame was first held back, or -1
 };

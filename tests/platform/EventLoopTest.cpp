@@ -4,6 +4,7 @@
 
 #include <algorithm>
 #include <chrono>
+#include <functional>
 #include <string>
 #include <thread>
 #include <utility>
@@ -378,6 +379,70 @@ TEST(RealClockLoop, CoarseDeadlineIsWaitedForWithoutSpinning) {
   EXPECT_GE(r.ranAt, r.at);
   ASSERT_FALSE(r.waits.empty());
   EXPECT_EQ(r.waits.back(), r.at);
+}
+
+// A coarse deadline whose run would make an exact one late lets it go
+// first. The loop learns what coarse callbacks take from one that keeps the
+// thread busy for 3 ms.
+struct CoarseBeforeExact {
+  std::vector<std::string> order;
+  void Run(Clock& clock, const std::function<void(EventLoop&, TimeUs)>& schedule) {
+    EventLoop loop(clock);
+    const TimeUs t0 = clock.Now();
+    loop.AddDeadline(
+        t0 + 5 * kMs,
+        [&] {
+          if (clock.IsVirtual()) {
+            clock.AdvanceTo(clock.Now() + 3 * kMs);
+          } else {
+            for (const TimeUs end = clock.Now() + 3 * kMs; clock.Now() < end;) {
+            }
+          }
+        },
+        EventLoop::Timing::Coarse);
+    schedule(loop, t0);
+    loop.RunUntilTime(t0 + 400 * kMs);
+  }
+  std::function<void()> Log(std::string name) {
+    return [this, name] { order.push_back(name); };
+  }
+};
+
+TEST(RealClockLoop, CoarseDeadlineLetsAnExactOneDueWithinWhatCoarseCallbacksTakeGoFirst) {
+  RealClock clock;
+  CoarseBeforeExact r;
+  r.Run(clock, [&](EventLoop& loop, TimeUs t0) {
+    loop.AddDeadline(t0 + 20 * kMs, r.Log("coarse near"), EventLoop::Timing::Coarse);
+    loop.AddDeadline(t0 + 21 * kMs, r.Log("exact near"));
+    // Far enough apart, they keep their order.
+    loop.AddDeadline(t0 + 100 * kMs, r.Log("coarse far"), EventLoop::Timing::Coarse);
+    loop.AddDeadline(t0 + 300 * kMs, r.Log("exact far"));
+  });
+  EXPECT_EQ(r.order,
+            (std::vector<std::string>{"exact near", "coarse near", "coarse far", "exact far"}));
+}
+
+TEST(RealClockLoop, CoarseDeadlineIsNotHeldForEverByExactOnesCloseTogether) {
+  RealClock clock;
+  CoarseBeforeExact r;
+  r.Run(clock, [&](EventLoop& loop, TimeUs t0) {
+    loop.AddDeadline(t0 + 20 * kMs, r.Log("coarse"), EventLoop::Timing::Coarse);
+    for (int i = 0; i < 60; ++i) loop.AddDeadline(t0 + 20 * kMs + 500 * (i + 1), r.Log("exact"));
+  });
+  const auto coarse = std::find(r.order.begin(), r.order.end(), "coarse");
+  ASSERT_NE(coarse, r.order.end());
+  EXPECT_GT(coarse - r.order.begin(), 0);
+  EXPECT_LT(coarse - r.order.begin(), 30);
+}
+
+TEST(VirtualClockLoop, DeadlinesKeepTheirOrderWhateverCoarseCallbacksTake) {
+  VirtualClock clock;
+  CoarseBeforeExact r;
+  r.Run(clock, [&](EventLoop& loop, TimeUs t0) {
+    loop.AddDeadline(t0 + 20 * kMs, r.Log("coarse"), EventLoop::Timing::Coarse);
+    loop.AddDeadline(t0 + 21 * kMs, r.Log("exact"));
+  });
+  EXPECT_EQ(r.order, (std::vector<std::string>{"coarse", "exact"}));
 }
 
 // --- WindowTimer ---
