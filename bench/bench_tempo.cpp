@@ -287,13 +287,10 @@ int main(int argc, char** argv) {
     const sched_param ordinary{};
     sched_setscheduler(0, SCHED_OTHER, &ordinary);
     sleepEachTempo(bare);
-    if (realtime && plat::AskRealtimeScheduling()) {
-      sleepEachTempo(bareRealtime);
-      stalls = bench::SpinStalls(kStallSpan);
-      sched_setscheduler(0, SCHED_OTHER, &ordinary);
-    } else {
-      stalls = bench::SpinStalls(kStallSpan);
-    }
+    if (realtime && plat::AskRealtimeScheduling()) sleepEachTempo(bareRealtime);
+    // In the same scheduling as the last bare sleeps.
+    stalls = bench::SpinStalls(kStallSpan);
+    sched_setscheduler(0, SCHED_OTHER, &ordinary);
   }
 
   std::printf("\ntimer slot 3 lateness, %d ticks per tempo, the other core spinning:\n", count);
@@ -311,7 +308,7 @@ int main(int argc, char** argv) {
   std::printf(
       "the machine itself: a thread spinning on the clock for %lld s (%s) lost the processor "
       "%d times for over 200 us, %d times for over 1 ms, at most %.1f ms\n\n",
-      static_cast<long long>(kStallSpan / 1000000), realtime ? "real-time" : "ordinary",
+      static_cast<long long>(kStallSpan / 1000000), bareRealtime.empty() ? "ordinary" : "real-time",
       stalls.over200us, stalls.over1ms, static_cast<double>(stalls.longest) / 1000);
   PrintDrift(loopLate.back());
 

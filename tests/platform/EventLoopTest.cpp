@@ -408,17 +408,22 @@ struct CoarseBeforeExact {
   }
 };
 
-TEST(RealClockLoop, CoarseDeadlineLetsAnExactOneDueWithinWhatCoarseCallbacksTakeGoFirst) {
-  RealClock clock;
+// A coarse deadline 1 ms before an exact one, and another pair far apart.
+std::vector<std::string> OrderOfNearAndFar(Clock& clock) {
   CoarseBeforeExact r;
   r.Run(clock, [&](EventLoop& loop, TimeUs t0) {
     loop.AddDeadline(t0 + 20 * kMs, r.Log("coarse near"), EventLoop::Timing::Coarse);
     loop.AddDeadline(t0 + 21 * kMs, r.Log("exact near"));
-    // Far enough apart, they keep their order.
     loop.AddDeadline(t0 + 100 * kMs, r.Log("coarse far"), EventLoop::Timing::Coarse);
     loop.AddDeadline(t0 + 300 * kMs, r.Log("exact far"));
   });
-  EXPECT_EQ(r.order,
+  return r.order;
+}
+
+TEST(RealClockLoop, CoarseDeadlineLetsAnExactOneDueWithinWhatCoarseCallbacksTakeGoFirst) {
+  RealClock clock;
+  // Far enough apart, they keep their order.
+  EXPECT_EQ(OrderOfNearAndFar(clock),
             (std::vector<std::string>{"exact near", "coarse near", "coarse far", "exact far"}));
 }
 
@@ -437,12 +442,8 @@ TEST(RealClockLoop, CoarseDeadlineIsNotHeldForEverByExactOnesCloseTogether) {
 
 TEST(VirtualClockLoop, DeadlinesKeepTheirOrderWhateverCoarseCallbacksTake) {
   VirtualClock clock;
-  CoarseBeforeExact r;
-  r.Run(clock, [&](EventLoop& loop, TimeUs t0) {
-    loop.AddDeadline(t0 + 20 * kMs, r.Log("coarse"), EventLoop::Timing::Coarse);
-    loop.AddDeadline(t0 + 21 * kMs, r.Log("exact"));
-  });
-  EXPECT_EQ(r.order, (std::vector<std::string>{"coarse", "exact"}));
+  EXPECT_EQ(OrderOfNearAndFar(clock),
+            (std::vector<std::string>{"coarse near", "exact near", "coarse far", "exact far"}));
 }
 
 // --- WindowTimer ---
