@@ -10,19 +10,25 @@ namespace plat {
 namespace {
 
 constexpr TimeUs kNever = std::numeric_limits<TimeUs>::max();
-// The last stretch before an exact deadline is spun on the clock, as waking
-// from any sleep is late by the kernel's timer slack and by whatever else
-// runs, in a virtual machine by its host too. The stretch is about the
-// longest that waking took lately, within these bounds: spinning costs the
-// time it lasts, and a thread that spins for long loses its time slice on a
-// busy machine.
+// Before an exact deadline the loop sleeps to a few milliseconds ahead of
+// it, then naps in short sleeps, then spins the last stretch on the clock.
+// Waking from a long sleep can be milliseconds late when the processor went
+// idle (a virtual machine's host may give it away meanwhile); waking from a
+// short nap is late by little more than the kernel's timer slack. Both
+// stretches are about the longest that waking took lately, within bounds.
+// Napping costs a wake-up per nap; spinning costs the time it lasts, and a
+// thread that spins for long loses its time slice on a busy machine.
+constexpr TimeUs kNapUs = 100;
+constexpr TimeUs kMinNapStretchUs = 2000;
+constexpr TimeUs kMaxNapStretchUs = 5000;
 constexpr TimeUs kMinSpinUs = 100;
 constexpr TimeUs kMaxSpinUs = 1000;
-// Above the lateness seen, for what the spin itself needs to start.
-constexpr TimeUs kSpinMarginUs = 20;
-// How fast a long wake-up is forgotten: by 1/kSpinForget of the stretch per
-// wait, about half a second or so at the game's pace.
+// Above the lateness seen, for what the next stretch needs to start.
+constexpr TimeUs kWakeMarginUs = 20;
+// How fast a late wake-up is forgotten: by 1/N of the stretch per wait of
+// its kind, a second or a few at the game's pace.
 constexpr TimeUs kSpinForget = 32;
+constexpr TimeUs kNapStretchForget = 64;
 // A frame is held back while a deadline is due within what presenting takes
 // (the display server copies it, up to a millisecond or so), so the deadline
 // does not wait behind it; likewise a coarse deadline while an exact one is
@@ -42,7 +48,8 @@ void SleepUntil(TimeUs t) {
 
 }  // namespace
 
-EventLoop::EventLoop(Clock& clock) : clock_(clock), spinUs_(2 * kMinSpinUs) {}
+EventLoop::EventLoop(Clock& clock)
+    : clock_(clock), napStretchUs_(kMinNapStretchUs), spinUs_(2 * kMinSpinUs) {}
 
 EventLoop::DeadlineId EventLoop::AddDeadline(TimeUs at, std::function<void()> fn, Timing timing) {
   const DeadlineId id = nextId_++;
@@ -159,11 +166,17 @@ void EventLoop::SpinUntil(TimeUs t) {
   spunToDeadline_ = true;
 }
 
-void EventLoop::LearnWaking(TimeUs until) {
+void EventLoop::LearnWaking(TimeUs until, bool nap) {
   const TimeUs late = clock_.Now() - until;
   if (late < 0) return;  // woken early, by input
-  spinUs_ = std::clamp(std::max(late + kSpinMarginUs, spinUs_ - spinUs_ / kSpinForget), kMinSpinUs,
-                       kMaxSpinUs);
+  const auto learn = [late](TimeUs& stretch, TimeUs forget, TimeUs lo, TimeUs hi) {
+    stretch = std::clamp(std::max(late + kWakeMarginUs, stretch - stretch / forget), lo, hi);
+  };
+  if (nap) {
+    learn(spinUs_, kSpinForget, kMinSpinUs, kMaxSpinUs);
+  } else {
+    learn(napStretchUs_, kNapStretchForget, kMinNapStretchUs, kMaxNapStretchUs);
+  }
 }
 
 bool EventLoop::WaitForNext(TimeUs limit) {
@@ -185,14 +198,16 @@ bool EventLoop::WaitForNext(TimeUs limit) {
     SpinUntil(target);
     return true;
   }
-  const TimeUs until = source_ ? std::min(spinFrom, now + kMaxDesktopWaitUs) : spinFrom;
+  const bool nap = exact && now >= target - napStretchUs_;
+  TimeUs until = nap ? std::min(spinFrom, now + kNapUs) : exact ? target - napStretchUs_ : target;
+  if (source_) until = std::min(until, now + kMaxDesktopWaitUs);
   if (source_) {
     // Input ends the wait early; the caller looks at it and the time again.
     source_->WaitUntil(until);
   } else {
     SleepUntil(until);
   }
-  LearnWaking(until);
+  LearnWaking(until, nap);
   return true;
 }
 

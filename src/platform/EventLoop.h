@@ -40,8 +40,9 @@ class EventLoop {
   TimeUs Now() const { return clock_.Now(); }
 
   // Exact deadlines run as close to their time as the machine allows (the
-  // loop spins the last stretch before them); coarse ones, such as a
-  // window's timer, run when the loop wakes for them, as late as waking is.
+  // loop naps in short sleeps, then spins, the last stretch before them);
+  // coarse ones, such as a window's timer, run when the loop wakes for them,
+  // as late as waking is.
   enum class Timing { Exact, Coarse };
 
   // One-shot deadline. Due deadlines run in deadline order (equal deadlines
@@ -108,8 +109,9 @@ class EventLoop {
     std::function<void()> Fn;
     Timing How;
   };
-  // Learns from a wait that was to end at `until` how late waking is.
-  void LearnWaking(TimeUs until);
+  // Learns from a wait that was to end at `until` how late waking is: from
+  // a nap, how long to spin; from a longer sleep, how long to nap.
+  void LearnWaking(TimeUs until, bool nap);
   using Deadlines = std::multimap<TimeUs, Pending>;
   // The deadline to wait for and run next (see AddDeadline); end() if none.
   Deadlines::iterator NextToRun(TimeUs now);
@@ -122,6 +124,7 @@ class EventLoop {
   bool spunToDeadline_ = false;  // the next pass skips its desktop pump
   TimeUs presentCostUs_ = 0;     // what presenting a frame takes lately
   TimeUs coarseCostUs_ = 0;      // what a coarse deadline's callback takes lately
+  TimeUs napStretchUs_;          // how long before an exact deadline to nap
   TimeUs spinUs_;                // how long before an exact deadline to spin
   TimeUs heldSince_ = -1;        // when a frame was first held back, or -1
 };

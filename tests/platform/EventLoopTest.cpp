@@ -184,12 +184,14 @@ struct FakeSource : EventSource {
   TimeUs presentCost = 0;
   std::vector<TimeUs> presentedAt;
   std::vector<TimeUs> waits;
+  std::vector<TimeUs> waitsAskedAt;
   void Pump() override {
     for (auto& e : pending) loop->Post(e);
     pending.clear();
   }
   void WaitUntil(TimeUs deadline) override {
     waits.push_back(deadline);
+    waitsAskedAt.push_back(loop->Now());
     if (loop->GetClock().IsVirtual()) return;
     const TimeUs left = deadline - loop->Now();
     if (left > 0) std::this_thread::sleep_for(std::chrono::microseconds(left));
@@ -346,6 +348,7 @@ struct RealWait {
   TimeUs at = 0;
   TimeUs ranAt = 0;
   std::vector<TimeUs> waits;
+  std::vector<TimeUs> waitsAskedAt;
 };
 
 RealWait WaitForOneDeadline(EventLoop::Timing timing) {
@@ -361,6 +364,7 @@ RealWait WaitForOneDeadline(EventLoop::Timing timing) {
       [&] {
         r.ranAt = clock.Now();
         r.waits = source.waits;
+        r.waitsAskedAt = source.waitsAskedAt;
       },
       timing);
   loop.RunUntilTime(r.at + kMs);
@@ -372,6 +376,17 @@ TEST(RealClockLoop, DesktopWaitEndsBeforeAnExactDeadlineAndIsFinishedBySpinning)
   EXPECT_GE(r.ranAt, r.at);
   ASSERT_FALSE(r.waits.empty());
   for (TimeUs w : r.waits) EXPECT_LT(w, r.at);
+}
+
+TEST(RealClockLoop, LongWaitForAnExactDeadlineEndsMillisecondsAheadAndNapsTheRest) {
+  const RealWait r = WaitForOneDeadline(EventLoop::Timing::Exact);
+  ASSERT_FALSE(r.waits.empty());
+  // Far enough ahead that a late wake-up still leaves time to nap.
+  EXPECT_LE(r.waits.front(), r.at - 2 * kMs);
+  // However late that wake-up was, every wait after it is a short nap.
+  for (size_t i = 1; i < r.waits.size(); ++i) {
+    EXPECT_LE(r.waits[i] - r.waitsAskedAt[i], 100) << "wait " << i;
+  }
 }
 
 TEST(RealClockLoop, CoarseDeadlineIsWaitedForWithoutSpinning) {
