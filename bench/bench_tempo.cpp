@@ -241,6 +241,7 @@ int main(int argc, char** argv) {
   // sound device's thread).
   double titleCpu = 0, playCpu = 0, titleLoopCpu = 0, playLoopCpu = 0;
   std::vector<TimeUs> soundLatency;
+  bool keptRealtime = false;
   {
     bench::BusyCore busy;
     {
@@ -276,6 +277,9 @@ int main(int argc, char** argv) {
         }
       }
       soundLatency = run.sound.Latency();
+      // The kernel takes real-time away from a thread that ran too long
+      // without sleeping; every tick after that waited as an ordinary one.
+      keptRealtime = (sched_getscheduler(0) & ~SCHED_RESET_ON_FORK) == SCHED_FIFO;
     }
     // The bare sleep as an ordinary program gets it, and, when it was
     // given, with the same real-time scheduling as the loop.
@@ -293,6 +297,10 @@ int main(int argc, char** argv) {
     sched_setscheduler(0, SCHED_OTHER, &ordinary);
   }
 
+  if (realtime) {
+    std::printf("the loop's thread after the ticks: %s\n",
+                keptRealtime ? "still real-time" : "ordinary (real-time dropped)");
+  }
   std::printf("\ntimer slot 3 lateness, %d ticks per tempo, the other core spinning:\n", count);
   for (size_t i = 0; i < std::size(kTempos); ++i) {
     const bench::Figures f = bench::Summarise(loopLate[i]);
