@@ -199,9 +199,10 @@ bool EventLoop::WaitForNext(TimeUs limit) {
     return true;
   }
   const bool nap = exact && now >= target - napStretchUs_;
-  TimeUs until = nap ? std::min(spinFrom, now + kNapUs) : exact ? target - napStretchUs_ : target;
-  if (source_) until = std::min(until, now + kMaxDesktopWaitUs);
+  TimeUs until = target;
+  if (exact) until = nap ? std::min(spinFrom, now + kNapUs) : target - napStretchUs_;
   if (source_) {
+    until = std::min(until, now + kMaxDesktopWaitUs);
     // Input ends the wait early; the caller looks at it and the time again.
     source_->WaitUntil(until);
   } else {
