@@ -10,7 +10,6 @@
 #include <stdlib.h>
 
 #include <cstdio>
-#include <cstring>
 #include <filesystem>
 #include <fstream>
 #include <sstream>
@@ -21,6 +20,7 @@
 #include "Simulator.h"
 #include "app/fmain.h"
 #include "data/MemberFileWriter.h"
+#include "data/Wave.h"
 #include "platform/SoundOut.h"
 #include "playback/uTimer.h"
 
@@ -29,27 +29,7 @@ namespace {
 namespace fs = std::filesystem;
 
 std::vector<uint8_t> Wave(uint32_t samples, uint8_t value) {
-  std::vector<uint8_t> w(44 + samples, value);
-  auto put32 = [&](size_t at, uint32_t v) {
-    for (int i = 0; i < 4; ++i) w[at + size_t(i)] = uint8_t(v >> (8 * i));
-  };
-  auto put16 = [&](size_t at, uint16_t v) {
-    w[at] = uint8_t(v);
-    w[at + 1] = uint8_t(v >> 8);
-  };
-  std::memcpy(&w[0], "RIFF", 4);
-  put32(4, 36 + samples);
-  std::memcpy(&w[8], "WAVEfmt ", 8);
-  put32(16, 16);
-  put16(20, 1);
-  put16(22, 1);
-  put32(24, 22050);
-  put32(28, 22050);
-  put16(32, 1);
-  put16(34, 8);
-  std::memcpy(&w[36], "data", 4);
-  put32(40, samples);
-  return w;
+  return wave::MakeImage(std::vector<uint8_t>(samples, value), 22050);
 }
 
 // Two members of demo size: a 304x304 backdrop, four layers of 80x80 cells,

@@ -16,6 +16,7 @@
 #include "data/HeadlessHost.h"
 #include "data/MemberData.h"
 #include "data/MemberFileWriter.h"
+#include "data/Wave.h"
 #include "data/uPack.h"
 #include "platform/Clock.h"
 #include "platform/SoundOut.h"
@@ -54,7 +55,7 @@ std::vector<uint8_t> GeneratedPair() {
   std::mt19937 g(3);
   TMemberFileWriter w;
   auto sound = [&](uint32_t ms, double hz) {
-    return MakeWaveImage(Voice(22050 * ms / 1000, hz, g), 22050, 1, 8);
+    return wave::MakeImage(Voice(22050 * ms / 1000, hz, g), 22050, 1, 8);
   };
   for (int k = 0; k < kSharedSoundCount; ++k) {
     w.Header.SharedSoundEntries[k] =

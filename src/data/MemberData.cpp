@@ -1,12 +1,8 @@
 // TMemberData's life, the list of member files and the block helpers.
 #include "data/MemberData.h"
 
-#include <fcntl.h>
-#include <sys/stat.h>
-#include <unistd.h>
-
 #include <algorithm>
-#include <cerrno>
+#include <array>
 #include <filesystem>
 #include <new>
 
@@ -20,16 +16,7 @@ constexpr uint32_t kStoredSizeMask = 0x7FFFFFFFu;
 constexpr uint32_t kMinPackedSize = 5;
 
 bool SizeAllowed(int64_t size) {
-  return size >= 0 && size <= kMaxBlockSize;
-}
-
-// Copies file bytes from offset on; what the file does not hold stays zero.
-// An offset so large that offset + size wraps is simply past the end.
-void CopyFrom(std::span<const uint8_t> file, uint64_t offset, std::span<uint8_t> dest) {
-  const size_t n =
-      offset >= file.size() ? 0 : std::min<uint64_t>(dest.size(), file.size() - offset);
-  std::copy_n(file.begin() + ptrdiff_t(n ? offset : 0), n, dest.begin());
-  std::fill(dest.begin() + ptrdiff_t(n), dest.end(), uint8_t(0));
+  return size >= 0 && size <= kMaxAllocSize;
 }
 
 char FoldCase(char c) {
@@ -86,20 +73,44 @@ bool ResizeBlock(TDataBlock& b, int64_t size) {
   return false;
 }
 
-void ReadStoredBlock(std::span<const uint8_t> file, const TBlockEntry& e, TDataBlock& b) {
-  FreeBlock(b);
+int64_t DeclaredBlockSize(const plat::RegularFile& file, const TBlockEntry& e) {
   const uint32_t size = uint32_t(e.Size);
-  if (size == 0) return;
+  if ((size & kPackedBit) == 0) return size;
+  if ((size & kStoredSizeMask) < kMinPackedSize) return 0;
+  std::array<uint8_t, 4> length{};
+  file.ReadAt(e.Offset, length);
+  return UnpackedSize(length);
+}
+
+int64_t PackedFormSize(const TBlockEntry& e) {
+  const uint32_t size = uint32_t(e.Size);
+  return (size & kPackedBit) ? int64_t(size & kStoredSizeMask) : 0;
+}
+
+void ReadStoredBlock(const plat::RegularFile& file, const TBlockEntry& e, TDataBlock& b,
+                     int64_t limit) {
+  FreeBlock(b);
+  const int64_t declared = DeclaredBlockSize(file, e);
+  if (declared == 0 || declared > limit) return;
+  const uint32_t size = uint32_t(e.Size);
   if ((size & kPackedBit) == 0) {
-    if (!AllocBlock(b, size)) CopyFrom(file, e.Offset, b.Data);
+    if (!AllocBlock(b, declared)) file.ReadAt(e.Offset, b.Data);
     return;
   }
-  const uint32_t stored = size & kStoredSizeMask;
-  if (stored < kMinPackedSize) return;
-  TDataBlock packed;
-  if (AllocBlock(packed, stored)) return;
-  CopyFrom(file, e.Offset, packed.Data);
-  if (!AllocBlock(b, UnpackedSize(packed.Bytes()))) Unpack(b.Data, packed.Bytes());
+  const int64_t stored = PackedFormSize(e);
+  if (stored > kMaxPackedSize) return;
+  // Only what the file holds is read: past its end the stream reads as
+  // zero, and a zero where a run would begin ends it.
+  const uint64_t held =
+      e.Offset >= file.Size() ? 0 : std::min<uint64_t>(uint64_t(stored), file.Size() - e.Offset);
+  std::vector<uint8_t> packed;
+  try {
+    packed.resize(size_t(held));
+  } catch (const std::bad_alloc&) {
+    return;
+  }
+  file.ReadAt(e.Offset, packed);
+  if (!AllocBlock(b, declared)) Unpack(b.Data, packed);
 }
 
 TMemberData::TMemberData(TMemberDataHost& host, plat::SoundOut& sound, std::string folder,
@@ -122,6 +133,8 @@ TMemberData::~TMemberData() {
 
 void TMemberData::ClearLoadedData() {
   sparePictures_.clear();
+  RefusedBlocks.clear();
+  loadedBytes_ = 0;
   for (auto& m : Members) {
     for (auto& layer : m.Layers) {
       if (layer.Strip) sparePictures_.push_back(std::move(layer.Strip));
@@ -166,36 +179,25 @@ std::string TMemberData::GetMemberFilePath() {
 }
 
 bool TMemberData::OpenFile(const std::string& path) {
-  CloseFile();
-  // Non-blocking, so a FIFO given as a member file cannot stall the game.
-  const int fd = ::open(path.c_str(), O_RDONLY | O_CLOEXEC | O_NONBLOCK);
-  if (fd < 0) return false;
-  struct stat st {};
-  bool ok = ::fstat(fd, &st) == 0 && S_ISREG(st.st_mode);
-  if (ok) {
-    file_.resize(size_t(st.st_size));
-    size_t got = 0;
-    while (got < file_.size()) {
-      const ssize_t n = ::read(fd, file_.data() + got, file_.size() - got);
-      if (n < 0 && errno == EINTR) continue;
-      if (n <= 0) break;
-      got += size_t(n);
-    }
-    // A file that shrank while being read keeps what was there.
-    file_.resize(got);
-  }
-  ::close(fd);
-  fileOpen_ = ok;
-  if (!ok) CloseFile();
-  return ok;
+  // Only the header and the blocks a load needs are read, each at its
+  // offset: a file's size costs nothing.
+  file_ = plat::RegularFile::Open(path);
+  return file_.has_value();
 }
 
 void TMemberData::CloseFile() {
-  // The buffer is kept: every screen of the title and the selection loads.
-  file_.clear();
-  fileOpen_ = false;
+  file_.reset();
 }
 
 void TMemberData::ReadAt(uint64_t offset, std::span<uint8_t> dest) const {
-  CopyFrom(file_, offset, dest);
+  file_->ReadAt(offset, dest);
+}
+
+bool TMemberData::TakeFromBudget(const TBlockEntry& e, TRefusedBlock::Reason why, int64_t bytes) {
+  if (bytes > kPairBudget - loadedBytes_) {
+    RefusedBlocks.push_back({e, why, bytes, kPairBudget - loadedBytes_});
+    return false;
+  }
+  loadedBytes_ += bytes;
+  return true;
 }

@@ -7,6 +7,7 @@
 #include <cstdint>
 #include <functional>
 #include <memory>
+#include <optional>
 #include <random>
 #include <span>
 #include <string>
@@ -14,6 +15,7 @@
 
 #include "data/MemberFile.h"
 #include "platform/Bitmap.h"
+#include "platform/Files.h"
 
 namespace plat {
 class Image;
@@ -31,17 +33,48 @@ struct TDataBlock {
   std::span<const uint8_t> Bytes() const { return Data; }
 };
 
-// Failed is true. Sizes below 0 or above kMaxBlockSize cannot be allocated.
-constexpr int32_t kMaxBlockSize = 256 * 1024 * 1024;
+// What one pair may take. A real pair is about a megabyte (each demo pair
+// is 1.2 MB, none of its blocks over 70 KB), so these leave room for far
+// richer pairs while no file can take the game's memory: a block over a
+// limit is absent, exactly as a block that cannot be allocated is.
+constexpr int64_t kMaxBlockSize = int64_t(8) << 20;      // one block, unpacked
+constexpr int64_t kMaxPicturePixels = int64_t(2) << 20;  // one picture, decoded at 4 bytes a pixel
+constexpr int64_t kPairBudget = int64_t(32) << 20;       // a pair's blocks and decoded pictures
+
+// The longest packed form any writer needs for the largest block: every
+// byte in a one-byte literal run, after the length, and the end byte.
+constexpr int64_t kMaxPackedSize = 2 * kMaxBlockSize + 5;
+// A sound made one-sided or mixed from a block holds twice its samples.
+constexpr int64_t kMaxAllocSize = 2 * kMaxBlockSize + 44;
+
+// Failed is true. Sizes below 0 or above kMaxAllocSize cannot be allocated.
 bool AllocBlock(TDataBlock& b, int64_t size);  // zero-filled; failure leaves it absent
 void FreeBlock(TDataBlock& b);
 bool ResizeBlock(TDataBlock& b, int64_t size);  // keeps contents; failure leaves it absent
 
-// Reads the block an entry describes from a member file held in memory, raw
-// or packed; bytes past the end of the file read as zero. A block that
-// cannot be allocated, or a packed one too short to hold its length and end
-// byte, is absent. The loaders and pmdtool read every block through this.
-void ReadStoredBlock(std::span<const uint8_t> file, const TBlockEntry& e, TDataBlock& b);
+// The unpacked size an entry declares: its raw size, or the length at the
+// head of its packed form (read from the file); 0 for no block or a packed
+// form too short to hold its length and end byte.
+int64_t DeclaredBlockSize(const plat::RegularFile& file, const TBlockEntry& e);
+// The bytes of its packed form a packed entry stores; 0 for a raw one.
+int64_t PackedFormSize(const TBlockEntry& e);
+// Reads the block an entry describes, raw or packed, from its offset; bytes
+// past the end of the file read as zero. A block declaring more than
+// `limit` bytes, a packed form longer than any writer needs for the most a
+// block may hold, a malformed one, or one that cannot be allocated, is
+// absent. The loaders and pmdtool read every block through this.
+void ReadStoredBlock(const plat::RegularFile& file, const TBlockEntry& e, TDataBlock& b,
+                     int64_t limit = kMaxBlockSize);
+
+// A block a load left out for its size, so pmdtool can say which and by
+// how much.
+struct TRefusedBlock {
+  enum Reason { BlockLimit, PictureLimit, PairBudget };
+  TBlockEntry Entry;
+  Reason Why = BlockLimit;
+  int64_t Size = 0;   // bytes (pixels for PictureLimit) it asked for
+  int64_t Limit = 0;  // what it could have had
+};
 
 struct TKeyframe {
   uint16_t Time = 0;
@@ -131,6 +164,8 @@ class TMemberData {
   std::array<bool, 2> BalloonShown{};
   std::array<plat::Bitmap, 2> BalloonBitmaps;
   std::vector<std::string> MemberFiles;  // sorted, case ignored, no duplicates
+  // Blocks the loads since the last clear left out for their size.
+  std::vector<TRefusedBlock> RefusedBlocks;
   std::array<plat::Image*, 2> ViewImages{};
   plat::WindowTimer* GameTurnTimer = nullptr;
   int32_t Level = 1;
@@ -194,9 +229,12 @@ class TMemberData {
   void LoadBlock(const TBlockEntry& e, TDataBlock& b);
   void LoadPicture(const TBlockEntry& e, std::unique_ptr<plat::Bitmap>& slot);
   bool ReadBmpPalette(std::span<const uint8_t> bmp);
-  bool OpenFile(const std::string& path);  // reads the file; false when it does not open
+  bool OpenFile(const std::string& path);  // false when it does not open
+  TMemberFileHeader ReadHeader() const;
   void CloseFile();
   void ReadAt(uint64_t offset, std::span<uint8_t> dest) const;  // zeros past the end
+  // Counts `bytes` against the pair's budget; false (and noted) when over.
+  bool TakeFromBudget(const TBlockEntry& e, TRefusedBlock::Reason why, int64_t bytes);
 
   // playback
   bool StepAction(int m);  // true: the action has finished
@@ -212,8 +250,8 @@ class TMemberData {
   plat::SoundOut& sound_;
   std::string folder_;
   std::mt19937 random_;
-  std::vector<uint8_t> file_;  // the open member file
-  bool fileOpen_ = false;
+  std::optional<plat::RegularFile> file_;  // the open member file
+  int64_t loadedBytes_ = 0;                // of the pair's budget
   // The pictures of the pair last cleared, the first to load last: a load
   // decodes into their storage rather than into fresh memory.
   std::vector<std::unique_ptr<plat::Bitmap>> sparePictures_;

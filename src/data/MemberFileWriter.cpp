@@ -66,25 +66,3 @@ void SetCaption(TActionEntry& e, std::string_view sjis) {
   e.Caption[0] = uint8_t(std::min<size_t>(sjis.size(), 255));
   std::copy_n(sjis.begin(), std::min<size_t>(sjis.size(), kCaptionCapacity), e.Caption.begin() + 1);
 }
-
-std::vector<uint8_t> MakeWaveImage(std::span<const uint8_t> samples, uint32_t rate,
-                                   uint16_t channels, uint16_t bitsPerSample) {
-  std::vector<uint8_t> w(44 + samples.size());
-  auto tag = [&w](size_t at, const char* t) { std::copy_n(t, 4, w.begin() + ptrdiff_t(at)); };
-  const uint16_t align = uint16_t(channels * bitsPerSample / 8);
-  tag(0, "RIFF");
-  le::PutU32(w, 4, uint32_t(36 + samples.size()));
-  tag(8, "WAVE");
-  tag(12, "fmt ");
-  le::PutU32(w, 16, 16);
-  le::PutU16(w, 20, 1);  // PCM
-  le::PutU16(w, 22, channels);
-  le::PutU32(w, 24, rate);
-  le::PutU32(w, 28, rate * align);
-  le::PutU16(w, 32, align);
-  le::PutU16(w, 34, bitsPerSample);
-  tag(36, "data");
-  le::PutU32(w, 40, uint32_t(samples.size()));
-  std::copy(samples.begin(), samples.end(), w.begin() + 44);
-  return w;
-}

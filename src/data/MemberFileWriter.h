@@ -45,9 +45,3 @@ void SetLayerPlace(TMemberHeader& h, int i, int32_t x, int32_t y, int32_t width,
 // the real length (up to 255) while only 38 bytes fit, as a careless writer
 // would; readers cut it to 38.
 void SetCaption(TActionEntry& e, std::string_view sjis);
-
-// A PCM WAVE image in the canonical layout the game rewrites in place: the
-// 44-byte header (RIFF, a 16-byte format chunk, the data chunk) and then
-// the samples.
-std::vector<uint8_t> MakeWaveImage(std::span<const uint8_t> samples, uint32_t rate,
-                                   uint16_t channels, uint16_t bitsPerSample);

@@ -31,10 +31,12 @@ bool TMemberData::LightLoad(const std::string& path) {
     host_.SetBusyCursor(true);
     ScopeExit restore([this] {
       CloseFile();
+      // Pictures of the pair before that this one did not reuse.
+      sparePictures_.clear();
       host_.SetBusyCursor(false);
     });
     if (OpenFile(path)) {
-      FileHeader = ParseMemberFileHeader(file_);
+      FileHeader = ReadHeader();
       if (HasMemberFileMagic(FileHeader) && FileHeader.Version == kMemberFileVersion) {
         ClearLoadedData();
         failed = LoadMemberBase(FileHeader.MemberHeaders[0], Members[0]) ||
@@ -57,7 +59,7 @@ bool TMemberData::FullLoad(const std::string& path) {
     host_.SetBusyCursor(false);
   });
   if (!OpenFile(path)) return true;
-  FileHeader = ParseMemberFileHeader(file_);
+  FileHeader = ReadHeader();
   if (!HasMemberFileMagic(FileHeader)) return true;
   if (FileHeader.Version != kMemberFileVersion) {
     host_.ShowDataMessage(kMsgWrongVersion);
@@ -124,14 +126,49 @@ bool TMemberData::LoadAction(const TActionEntry& e, TAction& a) {
   return false;
 }
 
+TMemberFileHeader TMemberData::ReadHeader() const {
+  std::array<uint8_t, kMemberFileHeaderSize> bytes{};
+  ReadAt(0, bytes);
+  return ParseMemberFileHeader(bytes);
+}
+
 void TMemberData::LoadBlock(const TBlockEntry& e, TDataBlock& b) {
-  ReadStoredBlock(file_, e, b);
+  FreeBlock(b);
+  if (PackedFormSize(e) > kMaxPackedSize) {
+    RefusedBlocks.push_back({e, TRefusedBlock::BlockLimit, PackedFormSize(e), kMaxPackedSize});
+    return;
+  }
+  const int64_t declared = DeclaredBlockSize(*file_, e);
+  if (declared > kMaxBlockSize) {
+    RefusedBlocks.push_back({e, TRefusedBlock::BlockLimit, declared, kMaxBlockSize});
+    return;
+  }
+  if (!TakeFromBudget(e, TRefusedBlock::PairBudget, declared)) return;
+  ReadStoredBlock(*file_, e, b);
+  loadedBytes_ -= declared - b.Size();  // what could not be allocated is not held
 }
 
 void TMemberData::LoadPicture(const TBlockEntry& e, std::unique_ptr<plat::Bitmap>& slot) {
   TDataBlock block;
   LoadBlock(e, block);
   if (block.Size() <= 0) return;
+  // The block is gone once decoded; the picture counts in its place, at
+  // four bytes a pixel, so its size is known before anything is decoded.
+  loadedBytes_ -= block.Size();
+  const int64_t pixels = plat::BmpPixelCount(block.Bytes());
+  if (pixels > kMaxPicturePixels) {
+    RefusedBlocks.push_back({e, TRefusedBlock::PictureLimit, pixels, kMaxPicturePixels});
+    slot.reset();
+    return;
+  }
+  if (!TakeFromBudget(e, TRefusedBlock::PairBudget, 4 * pixels)) {
+    slot.reset();
+    return;
+  }
+  const auto leaveOut = [&] {
+    slot.reset();
+    loadedBytes_ -= 4 * pixels;
+  };
   // Decoded from memory: no temporary file that another user could swap.
   try {
     std::unique_ptr<plat::Bitmap> picture;
@@ -141,17 +178,14 @@ void TMemberData::LoadPicture(const TBlockEntry& e, std::unique_ptr<plat::Bitmap
       picture = std::move(sparePictures_.back());
       sparePictures_.pop_back();
     }
-    if (!picture->ReadBmp(block.Bytes())) {
-      slot.reset();
-      return;
-    }
+    if (!picture->ReadBmp(block.Bytes())) return leaveOut();
     slot = std::move(picture);
     if (host_.IsPaletteDevice()) {
       if (PaletteCount == 0) ReadBmpPalette(block.Bytes());
       host_.ApplyPalette(*slot);
     }
   } catch (const std::exception&) {
-    slot.reset();
+    leaveOut();
   }
 }
 

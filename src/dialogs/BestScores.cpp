@@ -3,16 +3,12 @@
 // digits cut from the atlas.
 #include "dialogs/BestScores.h"
 
-#include <fcntl.h>
-#include <sys/stat.h>
-#include <unistd.h>
-
 #include <algorithm>
-#include <cerrno>
 #include <string>
 #include <vector>
 
 #include "dialogs/fGetName.h"
+#include "platform/Files.h"
 #include "platform/Forms.h"
 #include "platform/Text.h"
 
@@ -43,129 +39,7 @@ void AndShrunkDigit(plat::Bitmap& dest, int x, int y, int width, const plat::Bit
                   kDigitHeight, plat::Rop::SrcAnd);
 }
 
-// --- files ---
-
-class Fd {
- public:
-  explicit Fd(int fd) : fd_(fd) {}
-  ~Fd() {
-    if (fd_ >= 0) ::close(fd_);
-  }
-  Fd(const Fd&) = delete;
-  Fd& operator=(const Fd&) = delete;
-  int Get() const { return fd_; }
-  // Closes now, reporting whether the close itself worked.
-  bool Close() {
-    const int fd = fd_;
-    fd_ = -1;
-    return fd < 0 || ::close(fd) == 0;
-  }
-
- private:
-  int fd_;
-};
-
-// Reads until `size` bytes or the end; -1 on an error.
-ssize_t ReadFully(int fd, uint8_t* out, size_t size) {
-  size_t done = 0;
-  while (done < size) {
-    const ssize_t n = ::read(fd, out + done, size - done);
-    if (n == 0) break;
-    if (n < 0) {
-      if (errno == EINTR) continue;
-      return -1;
-    }
-    done += size_t(n);
-  }
-  return ssize_t(done);
-}
-
-bool WriteFully(int fd, const uint8_t* data, size_t size) {
-  size_t done = 0;
-  while (done < size) {
-    const ssize_t n = ::write(fd, data + done, size - done);
-    if (n < 0) {
-      if (errno == EINTR) continue;
-      return false;
-    }
-    done += size_t(n);
-  }
-  return true;
-}
-
-// Opens a regular file for reading; a folder, a pipe or a device in its
-// place counts as no file (a pipe could keep the reader waiting forever).
-int OpenRegularForReading(const std::filesystem::path& file) {
-  const int fd = ::open(file.c_str(), O_RDONLY | O_NONBLOCK | O_CLOEXEC | O_NOCTTY);
-  if (fd < 0) return -1;
-  struct stat st {};
-  if (::fstat(fd, &st) != 0 || !S_ISREG(st.st_mode)) {
-    ::close(fd);
-    return -1;
-  }
-  return fd;
-}
-
-// Up to `limit` bytes from the start of the file; false when there is no
-// readable file.
-bool ReadFileHead(const std::filesystem::path& file, size_t limit, std::vector<uint8_t>& bytes) {
-  Fd fd(OpenRegularForReading(file));
-  if (fd.Get() < 0) return false;
-  bytes.resize(limit);
-  const ssize_t n = ReadFully(fd.Get(), bytes.data(), limit);
-  if (n < 0) return false;
-  bytes.resize(size_t(n));
-  return true;
-}
-
-// Copies everything of `from` past `offset` to the end of `to`.
-bool CopyTail(int from, off_t offset, int to) {
-  if (::lseek(from, offset, SEEK_SET) != offset) return false;
-  std::vector<uint8_t> buffer(64 * 1024);
-  for (;;) {
-    const ssize_t n = ReadFully(from, buffer.data(), buffer.size());
-    if (n < 0) return false;
-    if (n == 0) return true;
-    if (!WriteFully(to, buffer.data(), size_t(n))) return false;
-  }
-}
-
 }  // namespace
-
-bool WriteFileHead(const std::filesystem::path& file, std::span<const uint8_t> head) {
-  // What is there now: nothing, or a regular file whose tail must survive.
-  struct stat st {};
-  const bool exists = ::stat(file.c_str(), &st) == 0;
-  if (!exists && errno != ENOENT) return false;
-  if (exists && !S_ISREG(st.st_mode)) return false;
-  Fd old(exists ? OpenRegularForReading(file) : -1);
-  if (exists && old.Get() < 0) return false;
-
-  std::filesystem::path folder = file.parent_path();
-  if (folder.empty()) folder = ".";
-  // Built in steps: GCC 12 at -O3 sees a false overlap in "." + s + "...".
-  std::string tempName = ".";
-  tempName += file.filename().string();
-  tempName += ".XXXXXX";
-  std::string name = (folder / tempName).string();
-  Fd temp(::mkostemp(name.data(), O_CLOEXEC));
-  if (temp.Get() < 0) return false;
-
-  const off_t headSize = off_t(head.size());
-  const mode_t mode = exists ? (st.st_mode & 07777) : mode_t(0644);
-  const bool written =
-      WriteFully(temp.Get(), head.data(), head.size()) &&
-      (!exists || st.st_size <= headSize || CopyTail(old.Get(), headSize, temp.Get())) &&
-      ::fchmod(temp.Get(), mode) == 0 && ::fsync(temp.Get()) == 0;
-  if (!temp.Close() || !written || ::rename(name.c_str(), file.c_str()) != 0) {
-    ::unlink(name.c_str());
-    return false;
-  }
-  // The new name lasts once the folder itself is on the disk.
-  Fd dir(::open(folder.c_str(), O_RDONLY | O_DIRECTORY | O_CLOEXEC));
-  if (dir.Get() >= 0) ::fsync(dir.Get());
-  return true;
-}
 
 // --- the table ---
 
@@ -238,10 +112,11 @@ void TBestScoreBoard::PrepareBestScoreBoard() {
 }
 
 void TBestScoreBoard::LoadBestScores() {
-  std::vector<uint8_t> bytes;
-  if (ReadFileHead(FilePath(), kBestScoreFileSize, bytes)) {
+  // What a save killed halfway left, so nothing outlives this run.
+  plat::RemoveStaleTemporaries(FilePath());
+  if (const auto bytes = plat::ReadFileHead(FilePath(), kBestScoreFileSize)) {
     // A short file replaces only the bytes it holds.
-    BestScores.ReadBytes(bytes);
+    BestScores.ReadBytes(*bytes);
     if (BestScores.HasMagic()) return;
   }
   // No file or a foreign one: the defaults; the magic is left as it is.
@@ -332,7 +207,8 @@ void TBestScoreBoard::SaveBestScores() {
   for (;;) {
     TBestScoreTable image = BestScores;
     image.Magic = kMagic;
-    if (WriteFileHead(FilePath(), image.ToBytes())) {
+    // A longer file is not shortened.
+    if (!plat::SaveFile(FilePath(), image.ToBytes(), plat::OldTail::Keep, 0644)) {
       BestScores.Magic = kMagic;
       DrawBestScores();
       return;

@@ -72,9 +72,3 @@ class TBestScoreBoard {
 
   Parts parts_;
 };
-
-// Writes `head` as the first bytes of `file`, keeping whatever a longer
-// existing file holds after them. The new contents go to a temporary file
-// in the same folder that then replaces the old one, so a failed or
-// interrupted write leaves the old file whole. False when it cannot.
-bool WriteFileHead(const std::filesystem::path& file, std::span<const uint8_t> head);

@@ -4,25 +4,19 @@
 #include <array>
 #include <cstring>
 
-#include "data/ByteOrder.h"
 #include "data/MemberData.h"
+#include "data/Wave.h"
 #include "game/GameRules.h"
 #include "platform/EventLoop.h"
 
 namespace {
 
-// Offsets in the canonical 44-byte WAVE header.
-constexpr size_t kRiffSizeAt = 4, kChannelsAt = 22, kRateAt = 24, kByteRateAt = 28,
-                 kBlockAlignAt = 32, kDataSizeAt = 40, kHeaderSize = 44;
-
 // 8-bit mono in the canonical layout, with its samples inside the block. A
 // data size that runs past the block would make the mix read beyond it, so
 // such a sound is refused like any other that does not fit.
 bool IsMixableWave(const TDataBlock& b) {
-  const auto bytes = b.Bytes();
-  if (bytes.size() < kHeaderSize) return false;
-  return le::U16(bytes, kChannelsAt) == 1 && le::U16(bytes, kBlockAlignAt) == 1 &&
-         le::U32(bytes, kDataSizeAt) <= bytes.size() - kHeaderSize;
+  const wave::View w(b.Bytes());
+  return w.DataFits() && w.Channels() == 1 && w.BlockAlign() == 1;
 }
 
 uint8_t ClampSample(int v) {
@@ -51,39 +45,36 @@ bool MixPairSound(const std::array<const TDataBlock*, 3>& sources, TDataBlock& o
   for (const TDataBlock* s : sources) {
     if (!IsMixableWave(*s)) return true;
   }
-  const uint32_t rate = le::U32(sources[0]->Bytes(), kRateAt);
+  const uint32_t rate = wave::View(sources[0]->Bytes()).SampleRate();
   for (const TDataBlock* s : sources) {
-    if (le::U32(s->Bytes(), kRateAt) != rate) return true;
+    if (wave::View(s->Bytes()).SampleRate() != rate) return true;
   }
   const TDataBlock* longest = sources[0];
   for (const TDataBlock* s : sources) {
     if (s->Size() > longest->Size()) longest = s;
   }
-  const uint32_t frames = le::U32(longest->Bytes(), kDataSizeAt);
-  if (AllocBlock(out, int64_t(kHeaderSize) + 2 * int64_t(frames))) return true;
+  const uint32_t frames = wave::View(longest->Bytes()).DataSize();
+  if (AllocBlock(out, int64_t(wave::kHeaderSize) + 2 * int64_t(frames))) return true;
 
-  std::span<uint8_t> pair(out.Data);
-  std::memcpy(pair.data(), longest->Data.data(), kHeaderSize);
-  le::PutU16(pair, kChannelsAt, 2);
-  le::PutU16(pair, kBlockAlignAt, 2);
+  std::memcpy(out.Data.data(), longest->Data.data(), wave::kHeaderSize);
+  wave::Editor pair(out.Data);
+  pair.SetChannels(2);
+  pair.SetBlockAlign(2);
 
   std::array<std::span<const uint8_t>, 3> samples;
-  for (size_t k = 0; k < sources.size(); ++k) {
-    const auto bytes = sources[k]->Bytes();
-    samples[k] = bytes.subspan(kHeaderSize, le::U32(bytes, kDataSizeAt));
-  }
+  for (size_t k = 0; k < sources.size(); ++k)
+    samples[k] = wave::View(sources[k]->Bytes()).Samples();
   auto sample = [&](size_t k, size_t i) {
     return i < samples[k].size() ? int(samples[k][i]) - 128 : 0;
   };
-  uint8_t* frame = pair.data() + kHeaderSize;
+  uint8_t* frame = pair.SampleBytes().data();
   for (size_t i = 0; i < frames; ++i) {
     const int backing = sample(2, i) / 2;  // toward zero
     *frame++ = ClampSample(sample(0, i) + backing);
     *frame++ = ClampSample(sample(1, i) + backing);
   }
-  le::PutU32(pair, kDataSizeAt, 2 * frames);
-  le::PutU32(pair, kRiffSizeAt, 2 * frames + 36);
-  le::PutU32(pair, kByteRateAt, rate * 2);
+  pair.SetDataSize(2 * frames);
+  pair.SetBytesPerSecond(rate * 2);
   return false;
 }
 

@@ -420,6 +420,15 @@ bool IsAcceptableBmp(std::span<const uint8_t> bytes) {
   return pixelOffset + BmpStride(width, bits) * height <= size;
 }
 
+int64_t BmpPixelCount(std::span<const uint8_t> bytes) {
+  if (bytes.size() < kFileHeaderSize + 4 || bytes[0] != 'B' || bytes[1] != 'M') return 0;
+  // The oldest header holds 16-bit sizes; every later one 32-bit sizes.
+  const bool core = ReadU32(bytes, 14) == 12;
+  const int64_t width = core ? ReadU16(bytes, 18) : int32_t(ReadU32(bytes, 18));
+  const int64_t height = core ? ReadU16(bytes, 20) : int32_t(ReadU32(bytes, 22));
+  return std::llabs(width) * std::llabs(height);
+}
+
 std::optional<Bitmap> Bitmap::FromBmp(std::span<const uint8_t> bytes) {
   Bitmap out;
   if (!out.ReadBmp(bytes)) return std::nullopt;
@@ -441,6 +450,8 @@ bool Bitmap::ReadBmp(std::span<const uint8_t> bytes) {
   // is, whatever alpha the image has.
   const int w = decoded->w, h = decoded->h;
   storage.resize(size_t(w) * size_t(h));
+  // Storage once taken by a far larger picture is not kept for a small one.
+  if (storage.capacity() > 2 * storage.size()) storage.shrink_to_fit();
   const Surface target(
       SDL_CreateRGBSurfaceWithFormatFrom(storage.data(), w, h, 32, w * 4, SDL_PIXELFORMAT_XRGB8888),
       SDL_FreeSurface);

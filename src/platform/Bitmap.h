@@ -154,6 +154,9 @@ class Bitmap {
 // information headers, sizes, dimensions, bit depth, colour count and that
 // the pixel block fits the bytes. Exposed for tests and the fuzzer.
 bool IsAcceptableBmp(std::span<const uint8_t> bytes);
+// Width times height as a BMP image's header gives them, before anything is
+// decoded; 0 when there is no such header.
+int64_t BmpPixelCount(std::span<const uint8_t> bytes);
 
 // Clips a w x h transfer from (sx, sy) of a picture with bounds srcBounds to
 // (dx, dy) of one with bounds destBounds, moving all six values in step.

@@ -1,16 +1,15 @@
 #include "platform/Registry.h"
 
-#include <fcntl.h>
 #include <pwd.h>
-#include <sys/stat.h>
 #include <unistd.h>
 
 #include <algorithm>
-#include <cerrno>
 #include <cstdint>
 #include <cstdlib>
 #include <string_view>
 #include <system_error>
+
+#include "platform/Files.h"
 
 namespace plat {
 
@@ -24,8 +23,7 @@ char Lower(char c) {
 }
 
 // The registry's own limit: a key name, its whole path included, holds at
-// most 255 characters. Every parent of a key is kept too, so without it a
-// long nested path would cost time and memory by the square of its length.
+// most 255 characters.
 constexpr size_t kMaxKeyPath = 255;
 
 // Key paths are "\"-separated names: none empty, no control characters
@@ -114,50 +112,6 @@ bool Unquote(std::string_view line, size_t& pos, std::string& out) {
   return false;  // no closing quote
 }
 
-// The whole store file, or nothing when it is missing, not a regular file,
-// unreadable or too big to be ours.
-std::optional<std::string> ReadStore(const std::filesystem::path& file) {
-  const int fd = open(file.c_str(), O_RDONLY | O_CLOEXEC);
-  if (fd < 0) return std::nullopt;
-  struct stat st {};
-  bool ok = fstat(fd, &st) == 0 && S_ISREG(st.st_mode) &&
-            static_cast<std::uintmax_t>(st.st_size) <= kMaxStoreBytes;
-  std::string text;
-  size_t done = 0;
-  // One byte more than the size shows the end at once; the buffer grows only
-  // for a file that grew meanwhile.
-  size_t want = ok ? static_cast<size_t>(st.st_size) + 1 : 0;
-  while (ok) {
-    text.resize(want);
-    const ssize_t n = read(fd, text.data() + done, want - done);
-    if (n < 0 && errno == EINTR) continue;
-    if (n <= 0) {
-      ok = n == 0;
-      break;
-    }
-    done += static_cast<size_t>(n);
-    ok = done <= kMaxStoreBytes;
-    if (done == want) want *= 2;
-  }
-  close(fd);
-  if (!ok) return std::nullopt;
-  text.resize(done);
-  return text;
-}
-
-bool WriteAll(int fd, const std::string& text) {
-  size_t done = 0;
-  while (done < text.size()) {
-    const ssize_t n = write(fd, text.data() + done, text.size() - done);
-    if (n < 0) {
-      if (errno == EINTR) continue;
-      return false;
-    }
-    done += static_cast<size_t>(n);
-  }
-  return true;
-}
-
 }  // namespace
 
 bool Registry::NoCaseLess::operator()(const std::string& a, const std::string& b) const {
@@ -166,6 +120,8 @@ bool Registry::NoCaseLess::operator()(const std::string& a, const std::string& b
 }
 
 Registry::Registry(std::filesystem::path file) : file_(std::move(file)) {
+  // What a save killed halfway left, so nothing outlives this run.
+  RemoveStaleTemporaries(file_);
   Load();
 }
 
@@ -193,9 +149,11 @@ std::filesystem::path Registry::DefaultPath() {
 
 void Registry::Load() {
   keys_.clear();
-  const std::optional<std::string> text = ReadStore(file_);
-  if (!text) return;
-  std::string_view rest = *text;
+  // Anything but a regular file of a store's size reads as empty, and a
+  // pipe in its place never keeps the game waiting.
+  const std::optional<std::vector<uint8_t>> bytes = ReadRegularFile(file_, kMaxStoreBytes);
+  if (!bytes) return;
+  std::string_view rest(reinterpret_cast<const char*>(bytes->data()), bytes->size());
   std::string current;
   bool ok = true;
   while (ok && !rest.empty()) {
@@ -221,62 +179,60 @@ void Registry::Load() {
   if (!ok) keys_.clear();
 }
 
-bool Registry::Save() const {
+std::string Registry::Text(const std::string* only) const {
   std::string text = "; Pelmora settings\n";
   for (const auto& [key, values] : keys_) {
+    if (only && !SameKey(key, *only)) continue;
     text += "[" + key + "]\n";
     for (const auto& [name, value] : values) text += Quote(name) + "=" + Quote(value) + "\n";
   }
+  return text;
+}
+
+bool Registry::Save(const std::string& written) const {
+  std::string text = Text(nullptr);
+  // A store grown past what is read back keeps what was just written
+  // rather than lose everything at the next start.
+  if (text.size() > kMaxStoreBytes) text = Text(&written);
   const std::filesystem::path dir = file_.parent_path();
   std::error_code ec;
   if (!dir.empty()) {
     std::filesystem::create_directories(dir, ec);
     if (ec) return false;
   }
-  // Write beside the store and rename over it, so a crash or a full disk
-  // leaves either the old store or the new one, never half of one.
-  std::string tmpName = ".";
-  tmpName += file_.filename().string();
-  tmpName += ".XXXXXX";
-  std::string tmp = (dir / tmpName).string();
-  const int fd = mkstemp(tmp.data());
-  if (fd < 0) return false;
-  bool ok = WriteAll(fd, text) && fsync(fd) == 0;
-  ok = close(fd) == 0 && ok;
-  ok = ok && rename(tmp.c_str(), file_.c_str()) == 0;
-  if (!ok) {
-    unlink(tmp.c_str());
-    return false;
-  }
-  // Make the rename itself durable.
-  const int dfd = open(dir.empty() ? "." : dir.c_str(), O_RDONLY | O_DIRECTORY);
-  if (dfd >= 0) {
-    fsync(dfd);
-    close(dfd);
-  }
-  return true;
+  // Settings are the player's own: a new store is not for others to read.
+  return !SaveFile(file_, std::span(reinterpret_cast<const uint8_t*>(text.data()), text.size()),
+                   OldTail::Drop, 0600);
 }
 
-bool Registry::SaveOrReload() {
-  if (Save()) return true;
+bool Registry::SaveOrReload(const std::string& written) {
+  if (Save(written)) return true;
   // A failed save leaves the file as it was, so reading it again drops the
   // change that could not be kept.
   Load();
   return false;
 }
 
+bool Registry::SameKey(const std::string& a, const std::string& b) {
+  return !NoCaseLess()(a, b) && !NoCaseLess()(b, a);
+}
+
 bool Registry::AddKey(const std::string& key) {
   if (!ValidKey(key)) return false;
-  // From the key up: a key already held has all its parents, so the walk
-  // ends at the first one found.
-  for (size_t end = key.size(); end != std::string::npos; end = key.rfind('\\', end - 1)) {
-    if (!keys_.try_emplace(key.substr(0, end)).second) break;
-  }
+  // Parents are not kept: a key's existence implies theirs, so a store of
+  // deep keys costs what its file does, not the square of its paths.
+  keys_.try_emplace(key);
   return true;
 }
 
 bool Registry::KeyExists(const std::string& key) const {
-  return keys_.count(key) != 0;
+  if (keys_.count(key) != 0) return true;
+  // A parent of a key that is held: the first key from `key\` on in the
+  // store's order is one of its children if it has any.
+  const std::string prefix = key + "\\";
+  const auto child = keys_.lower_bound(prefix);
+  return child != keys_.end() && child->first.size() > prefix.size() &&
+         SameKey(child->first.substr(0, prefix.size()), prefix);
 }
 
 bool Registry::CreateKey(const std::string& key) {
@@ -286,7 +242,7 @@ bool Registry::CreateKey(const std::string& key) {
   Load();
   if (KeyExists(key)) return true;
   AddKey(key);
-  return SaveOrReload();
+  return SaveOrReload(key);
 }
 
 std::optional<std::string> Registry::ReadString(const std::string& key,
@@ -304,7 +260,7 @@ bool Registry::WriteString(const std::string& key, const std::string& name,
   Load();
   AddKey(key);
   keys_.find(key)->second[name] = value;
-  return SaveOrReload();
+  return SaveOrReload(key);
 }
 
 }  // namespace plat

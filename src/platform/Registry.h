@@ -35,13 +35,20 @@ class Registry {
   using Values = std::map<std::string, std::string, NoCaseLess>;
   // Reads the file; a missing, unreadable or malformed store reads as empty.
   void Load();
-  bool Save() const;
+  // The file's text: every key, or the `only` one.
+  std::string Text(const std::string* only) const;
+  // Saves the store; `written` is the key just written, kept should the
+  // store have grown too large for the rest.
+  bool Save(const std::string& written) const;
   // Saves; on failure forgets the unsaved change. False when not saved.
-  bool SaveOrReload();
-  // Adds the key and its parents; false when the key path is not valid.
+  bool SaveOrReload(const std::string& written);
+  // Adds the key (its parents exist through it); false when the key path
+  // is not valid.
   bool AddKey(const std::string& key);
+  static bool SameKey(const std::string& a, const std::string& b);
   std::filesystem::path file_;
-  // key (as first written) -> value name -> value
+  // key (as first written) -> value name -> value; a key's parents are not
+  // held, they exist through it
   std::map<std::string, Values, NoCaseLess> keys_;
 };
 

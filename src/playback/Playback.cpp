@@ -7,6 +7,7 @@
 
 #include "data/Globals.h"
 #include "data/MemberData.h"
+#include "data/Wave.h"
 #include "platform/EventLoop.h"
 #include "platform/SoundOut.h"
 #include "playback/uTimer.h"
@@ -14,21 +15,6 @@
 namespace {
 
 constexpr int kPairAction = 6;
-constexpr size_t kWaveHeaderSize = 44;
-
-// Little-endian fields of a WAVE header; bytes past the image read as 0.
-uint32_t ReadLe(std::span<const uint8_t> bytes, size_t offset, size_t width) {
-  uint32_t v = 0;
-  for (size_t i = 0; i < width; ++i) {
-    if (offset + i < bytes.size()) v |= uint32_t(bytes[offset + i]) << (8 * i);
-  }
-  return v;
-}
-
-void WriteLe(std::vector<uint8_t>& bytes, size_t offset, size_t width, uint32_t v) {
-  for (size_t i = 0; i < width; ++i) bytes[offset + i] = uint8_t(v >> (8 * i));
-}
-
 // The delay between two keyframes. Falling times (which the loader refuses,
 // but a pair built in code could hold) count as due at once.
 int32_t StepDelay(uint16_t from, uint16_t to) {
@@ -180,41 +166,41 @@ void TMemberData::SharedSoundEnd() {
 
 bool TMemberData::PanSoundToSide(int m, TDataBlock& block) {
   if (block.Absent()) return false;
-  const size_t size = block.Data.size();
   // Only mono 8-bit images are converted; a converted one is stereo and is
   // never converted twice.
-  if (size < kWaveHeaderSize || ReadLe(block.Bytes(), 22, 2) != 1 ||
-      ReadLe(block.Bytes(), 32, 2) != 1) {
+  const wave::View mono(block.Data);
+  if (block.Data.size() < wave::kHeaderSize || mono.Channels() != 1 || mono.BlockAlign() != 1) {
     return true;
   }
   // A data size that claims more than the image holds converts the samples
   // that are there.
-  const uint32_t n =
-      uint32_t(std::min<uint64_t>(ReadLe(block.Bytes(), 40, 4), size - kWaveHeaderSize));
-  if (ResizeBlock(block, int64_t(kWaveHeaderSize) + 2 * int64_t(n))) return true;
-  std::vector<uint8_t>& d = block.Data;
-  WriteLe(d, 22, 2, 2);
-  WriteLe(d, 32, 2, 2);
+  const uint32_t n = uint32_t(mono.Samples().size());
+  if (ResizeBlock(block, int64_t(wave::kHeaderSize) + 2 * int64_t(n))) return true;
+  wave::Editor w(block.Data);
+  w.SetChannels(2);
+  w.SetBlockAlign(2);
+  const std::span<uint8_t> d = w.SampleBytes();
   const size_t own = m == 0 ? 0 : 1;
   // From the last sample to the first, so the frames never overwrite a
   // sample still to be read.
   for (size_t i = n; i-- > 0;) {
-    const uint8_t s = d[kWaveHeaderSize + i];
-    d[kWaveHeaderSize + 2 * i + own] = s;
-    d[kWaveHeaderSize + 2 * i + (1 - own)] = 128;
+    const uint8_t s = d[i];
+    d[2 * i + own] = s;
+    d[2 * i + (1 - own)] = 128;
   }
-  WriteLe(d, 40, 4, 2 * n);
-  WriteLe(d, 4, 4, 2 * n + 36);
-  WriteLe(d, 28, 4, ReadLe(d, 24, 4) * 2);
+  w.SetDataSize(2 * n);
+  w.SetBytesPerSecond(w.SampleRate() * 2);
   return false;
 }
 
-int32_t TMemberData::WaveDuration(std::span<const uint8_t> wave) {
-  const uint64_t dataSize = ReadLe(wave, 40, 4);
+int32_t TMemberData::WaveDuration(std::span<const uint8_t> image) {
+  const wave::View w(image);
+  // Only the samples the block holds count, whatever its header claims.
+  const uint64_t dataSize = w.Samples().size();
   // A block align of 0 would divide by zero; one byte per frame is the
   // nearest sense it can make.
-  const uint64_t blockAlign = std::max<uint32_t>(ReadLe(wave, 32, 2), 1);
-  const uint64_t rate = ReadLe(wave, 24, 4);
+  const uint64_t blockAlign = std::max<uint32_t>(w.BlockAlign(), 1);
+  const uint64_t rate = w.SampleRate();
   const uint64_t frames = dataSize / blockAlign;
   uint64_t ms = 0;
   if (rate >= 1000) {

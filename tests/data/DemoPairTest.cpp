@@ -10,6 +10,8 @@
 #include "LoaderHarness.h"
 #include "data/ByteOrder.h"
 #include "data/MemberFile.h"
+#include "data/Wave.h"
+#include "platform/Files.h"
 #include "platform/Text.h"
 
 namespace {
@@ -52,7 +54,7 @@ struct LoadedPair {
   bool lightFailed = true, fullFailed = true;
 };
 
-struct Wave {
+struct WaveFacts {
   uint16_t channels, bits, align;
   uint32_t rate, dataSize;
   size_t blockSize;
@@ -60,15 +62,10 @@ struct Wave {
   int Ms() const { return rate ? int(uint64_t(dataSize) * 1000 / rate) : 0; }
 };
 
-Wave ReadWave(const TDataBlock& b) {
-  const auto w = b.Bytes();
-  return {le::U16(w, 22),
-          le::U16(w, 34),
-          le::U16(w, 32),
-          le::U32(w, 24),
-          le::U32(w, 40),
-          w.size(),
-          w.size() > 44 ? w.subspan(44) : std::span<const uint8_t>()};
+WaveFacts ReadWave(const TDataBlock& b) {
+  const wave::View w(b.Bytes());
+  return {w.Channels(), w.BitsPerSample(), w.BlockAlign(), w.SampleRate(),
+          w.DataSize(), b.Bytes().size(),  w.Samples()};
 }
 
 int Peak(std::span<const uint8_t> samples) {
@@ -162,7 +159,7 @@ TEST_F(DemoPairs, SoundsAreCanonical8BitMonoAt22050HzAndNeitherClipNorWhisper) {
       }
     }
     for (const auto& [what, block] : sounds) {
-      const Wave w = ReadWave(*block);
+      const WaveFacts w = ReadWave(*block);
       EXPECT_EQ(w.channels, 1) << what;
       EXPECT_EQ(w.bits, 8) << what;
       EXPECT_EQ(w.align, 1) << what;
@@ -181,7 +178,7 @@ TEST_F(DemoPairs, CallsFitWellInsideTheFastestBarAndAllDiffer) {
     std::vector<Bytes> calls;
     for (int m = 0; m < 2; ++m) {
       for (int a : {7, 8}) {
-        const Wave w = ReadWave(d.Members[m].Actions[a].Sound);
+        const WaveFacts w = ReadWave(d.Members[m].Actions[a].Sound);
         EXPECT_GE(w.Ms(), 120) << Where(m, a);
         EXPECT_LE(w.Ms(), 260) << Where(m, a);
         EXPECT_LT(w.Ms(), kFastestBarMs) << Where(m, a);
@@ -197,9 +194,9 @@ TEST_F(DemoPairs, CallsFitWellInsideTheFastestBarAndAllDiffer) {
 
 TEST_F(DemoPairs, PairActionSoundsMixWithTheBackingWithoutClipping) {
   ForEachLoaded([](const TMemberData& d) {
-    const Wave backing = ReadWave(d.SharedSounds[0]);
+    const WaveFacts backing = ReadWave(d.SharedSounds[0]);
     for (int m = 0; m < 2; ++m) {
-      const Wave voice = ReadWave(d.Members[m].Actions[6].Sound);
+      const WaveFacts voice = ReadWave(d.Members[m].Actions[6].Sound);
       EXPECT_EQ(voice.rate, backing.rate) << m;
       EXPECT_EQ(voice.channels, 1) << m;
       // Each channel carries one voice and half the backing.
@@ -281,10 +278,12 @@ TEST_F(DemoPairs, AllPicturesShareOneSmallColourTable) {
       entries.insert(entries.end(), mh.StripEntries.begin(), mh.StripEntries.end());
       entries.push_back(mh.BackdropEntry);
     }
+    const auto opened = plat::RegularFile::Open(fs::path(PELMORA_BIN_DIR) / p.file.name);
+    ASSERT_TRUE(opened);
     Bytes firstTable;
     for (size_t e = 0; e < entries.size(); ++e) {
       TDataBlock b;
-      ReadStoredBlock(file, entries[e], b);
+      ReadStoredBlock(*opened, entries[e], b);
       ASSERT_FALSE(b.Absent()) << "picture " << e;
       const auto bmp = b.Bytes();
       ASSERT_EQ(le::U16(bmp, 28), 8) << "picture " << e;

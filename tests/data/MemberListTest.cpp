@@ -96,7 +96,7 @@ TEST(Blocks, AllocResizeAndFree) {
   EXPECT_EQ(b.Data, (std::vector<uint8_t>{1, 2, 3}));
   EXPECT_FALSE(ResizeBlock(b, 4));
   EXPECT_EQ(b.Data, (std::vector<uint8_t>{1, 2, 3, 0}));
-  for (int64_t bad : {int64_t(-1), int64_t(kMaxBlockSize) + 1}) {
+  for (int64_t bad : {int64_t(-1), kMaxAllocSize + 1}) {
     TDataBlock a{{9}};
     EXPECT_TRUE(AllocBlock(a, bad));
     EXPECT_TRUE(a.Absent());

@@ -13,15 +13,8 @@
 
 namespace {
 
+using fixtures::PatchHeader;
 using Bytes = std::vector<uint8_t>;
-
-Bytes PatchHeader(Bytes file, const std::function<void(TMemberFileHeader&)>& change) {
-  TMemberFileHeader h = ParseMemberFileHeader(file);
-  change(h);
-  const auto header = SerializeMemberFileHeader(h);
-  std::copy(header.begin(), header.end(), file.begin());
-  return file;
-}
 
 void ExpectActionLoaded(const TAction& a, const fixtures::ActionSpec& spec) {
   EXPECT_EQ(a.Sound.Data, spec.Sound);

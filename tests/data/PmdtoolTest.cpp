@@ -194,7 +194,7 @@ TEST_F(PackManifest, RejectsMistakesWithAReason) {
   const Case cases[] = {
       {"member 0\naction 0 - 一二三四五六七八九十一二三四五六七八九十\n", "at most 38"},
       {"member 0\naction 3 -\nkey 10 1 1 1 1\nkey 10 1 1 1 1\n", "key times must increase"},
-      {"member 0\nbackdrop missing.bmp\n", "missing.bmp: no such file"},
+      {"member 0\nbackdrop missing.bmp\n", "missing.bmp: cannot be read"},
       {"member 0\nbackdrop noise.wav\n", "not a BMP file"},
       {"shared 0 strip.bmp\n", "not a PCM WAVE"},
       {"pmd 4\nmember 0\nlayers 0 0 0 0 0 -\n", "pair.txt:3: unknown statement"},

@@ -517,26 +517,4 @@ TEST_F(BestScoreTest, CancelKeepsTheEntryInMemoryAndLeavesFileAndBoardAlone) {
   EXPECT_EQ(ReadAll(file), FileImage(Inserted(kDefaults, 9, {160, "AFT"})));
 }
 
-TEST(WriteFileHeadTest, WritesNewFilesAndRefusesWhatItCannotReplace) {
-  const fs::path folder = fixtures::TempFolder("WriteFileHead");
-  const std::vector<uint8_t> head = {1, 2, 3};
-  EXPECT_TRUE(WriteFileHead(folder / "new", head));
-  EXPECT_EQ(ReadAll(folder / "new"), head);
-  EXPECT_EQ(fs::status(folder / "new").permissions() & fs::perms::all,
-            fs::perms::owner_read | fs::perms::owner_write | fs::perms::group_read |
-                fs::perms::others_read);
-
-  fixtures::WriteFile(folder / "short", {9});
-  EXPECT_TRUE(WriteFileHead(folder / "short", head));
-  EXPECT_EQ(ReadAll(folder / "short"), head);
-
-  EXPECT_FALSE(WriteFileHead(folder / "missing" / "file", head));
-  fs::create_directory(folder / "dir");
-  EXPECT_FALSE(WriteFileHead(folder / "dir", head));
-  std::vector<std::string> names;
-  for (const auto& e : fs::directory_iterator(folder)) names.push_back(e.path().filename());
-  std::sort(names.begin(), names.end());
-  EXPECT_EQ(names, (std::vector<std::string>{"dir", "new", "short"}));
-}
-
 }  // namespace

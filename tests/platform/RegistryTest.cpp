@@ -4,6 +4,7 @@
 #include <signal.h>
 #include <stdlib.h>
 #include <sys/resource.h>
+#include <sys/stat.h>
 
 #include <fstream>
 #include <iterator>
@@ -213,6 +214,88 @@ TEST_F(RegistryTest, FailedWriteLeavesTheOldStoreIntact) {
     ++entries;
   }
   EXPECT_EQ(entries, 1);
+}
+
+TEST_F(RegistryTest, APipeInTheStoresPlaceIsNeitherWaitedOnNorReplaced) {
+  fs::create_directories(file.parent_path());
+  ASSERT_EQ(::mkfifo(file.c_str(), 0600), 0);
+  // Opened for real, the pipe would keep the game waiting before any window.
+  EXPECT_EQ(fixtures::RunInChild(
+                [&] {
+                  Registry reg(file);
+                  const bool empty = !reg.KeyExists("Software");
+                  const bool refused = !reg.WriteString(kKey, "IsFukidashi", "0");
+                  return empty && refused ? 0 : 1;
+                },
+                false, 10),
+            0);
+  EXPECT_TRUE(fs::is_fifo(file));
+}
+
+// A store crafted with thousands of deep keys: what the game writes back is
+// no larger than what it read, so the next run reads it and keeps the
+// setting.
+TEST_F(RegistryTest, ManyDeepKeysAreWrittenBackAtTheirOwnSize) {
+  fs::create_directories(file.parent_path());
+  std::string text;
+  for (int k = 0; text.size() < (1 << 20) - 1000; ++k) {
+    std::string key = "K" + std::to_string(k);
+    while (key.size() < 250) key += "\\n";
+    text += "[" + key + "]\n";
+  }
+  WriteText(file, text);
+  {
+    Registry reg(file);
+    EXPECT_TRUE(reg.KeyExists("K7\\n\\n"));
+    ASSERT_TRUE(reg.WriteString(kKey, "IsFukidashi", "0"));
+  }
+  EXPECT_LE(fs::file_size(file), text.size() + 100);
+  Registry next(file);
+  EXPECT_EQ(next.ReadString(kKey, "IsFukidashi"), "0");
+  EXPECT_TRUE(next.KeyExists("K3"));
+}
+
+TEST_F(RegistryTest, AStoreGrownPastWhatIsReadBackKeepsTheValueJustWritten) {
+  Registry reg(file);
+  const std::string big(200000, 'v');
+  for (int k = 0; k < 6; ++k) {
+    ASSERT_TRUE(reg.WriteString("Other\\" + std::to_string(k), "big", big));
+  }
+  ASSERT_TRUE(reg.WriteString(kKey, "IsFukidashi", "0"));
+  EXPECT_LE(fs::file_size(file), size_t(1) << 20);
+  Registry next(file);
+  EXPECT_EQ(next.ReadString(kKey, "IsFukidashi"), "0");
+}
+
+TEST_F(RegistryTest, AStoreTheUserMayNotWriteIsLeftAsItWas) {
+  fs::create_directories(file.parent_path());
+  ::chmod(dir.c_str(), 0755);
+  ::chmod(file.parent_path().c_str(), 0777);
+  WriteText(file, "[" + kKey + "]\n\"IsFukidashi\"=\"1\"\n");
+  ::chmod(file.c_str(), 0644);  // root's, in a folder anyone may write
+  EXPECT_EQ(fixtures::RunInChild(
+                [&] {
+                  Registry reg(file);
+                  const bool read = reg.ReadString(kKey, "IsFukidashi") == "1";
+                  const bool refused = !reg.WriteString(kKey, "IsFukidashi", "0");
+                  return read && refused ? 0 : 1;
+                },
+                /*unprivileged=*/true),
+            0);
+  EXPECT_EQ(ReadText(file), "[" + kKey + "]\n\"IsFukidashi\"=\"1\"\n");
+  EXPECT_EQ(fs::status(file).permissions() & fs::perms::all,
+            fs::perms::owner_read | fs::perms::owner_write | fs::perms::group_read |
+                fs::perms::others_read);
+}
+
+TEST_F(RegistryTest, AStoreBehindALinkIsUpdatedThroughIt) {
+  fs::create_directories(file.parent_path());
+  fs::create_directories(dir / "dotfiles");
+  WriteText(dir / "dotfiles" / "pelmora.txt", "");
+  fs::create_symlink(dir / "dotfiles" / "pelmora.txt", file);
+  ASSERT_TRUE(Registry(file).WriteString(kKey, "IsFukidashi", "0"));
+  EXPECT_TRUE(fs::is_symlink(file));
+  EXPECT_EQ(Registry(dir / "dotfiles" / "pelmora.txt").ReadString(kKey, "IsFukidashi"), "0");
 }
 
 TEST(RegistryPath, DefaultPathFollowsXdgConfigHome) {

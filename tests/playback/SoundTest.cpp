@@ -129,15 +129,25 @@ TEST(WaveDuration, TruncatesTheRateToWholeKilohertzFirst) {
       {"just below 1000 Hz", 999, 999, 1, 1000},
       {"no rate", 1000, 0, 1, 0},
       {"no block align", 1000, 1000, 0, 1000},
-      {"longer than time can hold", 0xFFFFFFFF, 500, 1, std::numeric_limits<int32_t>::max()},
+      {"longer than time can hold", 3000000, 1, 1, std::numeric_limits<int32_t>::max()},
   };
   for (const Case& c : cases) {
     SCOPED_TRACE(c.name);
-    Bytes wave = fixtures::Wave({}, c.rate);
-    PutU32(wave, 40, c.dataSize);
+    Bytes wave = fixtures::Wave(Bytes(c.dataSize, 128), c.rate);
     PutU16(wave, 32, c.align);
     EXPECT_EQ(TMemberData::WaveDuration(wave), c.ms);
   }
+}
+
+// A header may claim more samples than its block holds: only those held
+// are played, and only they count, or a tiny sound could hold the
+// sequence waiting for half an hour.
+TEST(WaveDuration, CountsOnlyTheSamplesTheBlockHolds) {
+  Bytes wave = fixtures::FlatWave(206);  // 250 bytes in all
+  PutU32(wave, 40, 1 << 20);
+  EXPECT_EQ(TMemberData::WaveDuration(wave), 206 / 22);
+  PutU32(wave, 40, 100);
+  EXPECT_EQ(TMemberData::WaveDuration(wave), 100 / 22);
 }
 
 TEST(WaveDuration, AnImageWithoutAWholeHeaderLastsNoTime) {

@@ -1,20 +1,29 @@
 #include "Fixtures.h"
 
+#include <grp.h>
 #include <gtest/gtest.h>
+#include <signal.h>
 #include <stdlib.h>
+#include <sys/wait.h>
+#include <unistd.h>
 
+#include <chrono>
+#include <cstdio>
 #include <fstream>
+#include <iterator>
 #include <stdexcept>
+#include <thread>
 
 #include "data/ByteOrder.h"
 #include "data/MemberFileWriter.h"
+#include "data/Wave.h"
 #include "platform/Text.h"
 
 namespace fixtures {
 
 std::vector<uint8_t> Wave(const std::vector<uint8_t>& samples, uint32_t rate, uint16_t channels,
                           uint16_t bitsPerSample) {
-  return MakeWaveImage(samples, rate, channels, bitsPerSample);
+  return wave::MakeImage(samples, rate, channels, bitsPerSample);
 }
 
 std::vector<uint8_t> FlatWave(uint32_t count, uint8_t value, uint32_t rate) {
@@ -140,6 +149,45 @@ void WriteFile(const std::filesystem::path& p, const std::vector<uint8_t>& bytes
   std::ofstream out(p, std::ios::binary | std::ios::trunc);
   out.write(reinterpret_cast<const char*>(bytes.data()), std::streamsize(bytes.size()));
   if (!out) throw std::runtime_error("cannot write " + p.string());
+}
+
+std::vector<uint8_t> PatchHeader(std::vector<uint8_t> file,
+                                 const std::function<void(TMemberFileHeader&)>& change) {
+  TMemberFileHeader h = ParseMemberFileHeader(file);
+  change(h);
+  const auto header = SerializeMemberFileHeader(h);
+  std::copy(header.begin(), header.begin() + std::ptrdiff_t(std::min(header.size(), file.size())),
+            file.begin());
+  return file;
+}
+
+std::vector<uint8_t> ReadFile(const std::filesystem::path& p) {
+  std::ifstream in(p, std::ios::binary);
+  return {std::istreambuf_iterator<char>(in), std::istreambuf_iterator<char>()};
+}
+
+int RunInChild(const std::function<int()>& body, bool unprivileged, int seconds) {
+  std::fflush(nullptr);
+  const pid_t child = ::fork();
+  if (child < 0) return -1;
+  if (child == 0) {
+    if (unprivileged && ::getuid() == 0 &&
+        (::setgroups(0, nullptr) != 0 || ::setgid(kNobody) != 0 || ::setuid(kNobody) != 0)) {
+      ::_exit(125);
+    }
+    ::_exit(body());
+  }
+  const auto deadline = std::chrono::steady_clock::now() + std::chrono::seconds(seconds);
+  int status = 0;
+  while (::waitpid(child, &status, WNOHANG) == 0) {
+    if (std::chrono::steady_clock::now() > deadline) {
+      ::kill(child, SIGKILL);
+      ::waitpid(child, &status, 0);
+      return -1;
+    }
+    std::this_thread::sleep_for(std::chrono::milliseconds(5));
+  }
+  return WIFEXITED(status) ? WEXITSTATUS(status) : -1;
 }
 
 }  // namespace fixtures

@@ -5,6 +5,7 @@
 #include <array>
 #include <cstdint>
 #include <filesystem>
+#include <functional>
 #include <string>
 #include <vector>
 
@@ -52,6 +53,9 @@ struct MemberFileSpec {
 
 // The bytes of a member file.
 std::vector<uint8_t> MemberFileBytes(const MemberFileSpec& spec);
+// The file with its header changed by `change`.
+std::vector<uint8_t> PatchHeader(std::vector<uint8_t> file,
+                                 const std::function<void(TMemberFileHeader&)>& change);
 // A complete, valid pair: strips, backdrops, every action with a short
 // sound and keyframes, the four shared sounds.
 MemberFileSpec ValidPair();
@@ -60,5 +64,15 @@ MemberFileSpec ValidPair();
 // caller or left for the OS.
 std::filesystem::path TempFolder(const std::string& name);
 void WriteFile(const std::filesystem::path& p, const std::vector<uint8_t>& bytes);
+std::vector<uint8_t> ReadFile(const std::filesystem::path& p);
+
+// The unprivileged user the permission tests become.
+constexpr unsigned kNobody = 65534;
+// Runs `body` in a child process and returns its result, or -1 when the
+// child did not end by itself within `seconds` (it is then killed), so a
+// hang fails the test instead of stopping the run. With `unprivileged`,
+// the child first gives up root's rights for the user nobody, so that file
+// permissions, which root passes through, are really exercised.
+int RunInChild(const std::function<int()>& body, bool unprivileged = false, int seconds = 30);
 
 }  // namespace fixtures

@@ -20,6 +20,7 @@
 #include "Cells.h"
 #include "Scenery.h"
 #include "data/MemberFileWriter.h"
+#include "data/Wave.h"
 #include "platform/Text.h"
 
 namespace {
@@ -87,7 +88,7 @@ BuiltMember BuildMember(const PairSource& pair, int m) {
     CheckCaption(pair, src.Says[size_t(a)]);
     ActionPlan plan = MakeAction(pair, m, a);
     BuiltAction built;
-    built.wave = MakeWaveImage(Pcm8(plan.sound, plan.peak), kRate, 1, 8);
+    built.wave = wave::MakeImage(Pcm8(plan.sound, plan.peak), kRate, 1, 8);
     for (const Keyframe& k : plan.timeline.Keys(plan.end)) {
       try {
         built.keys.push_back({k.ms, out.cells->For(k.state)});
@@ -149,7 +150,7 @@ void Generate(const fs::path& source, const fs::path& out, bool sheets) {
   manifest << "# " << source.filename().string() << ", made by demogen\npmd 4\n";
   for (int k = 0; k < kSharedSoundCount; ++k) {
     const std::string name = FileName("shared%d.wav", k);
-    WriteFile(out / name, MakeWaveImage(Pcm8(SharedSound(pair, k), SharedPeak(k)), kRate, 1, 8));
+    WriteFile(out / name, wave::MakeImage(Pcm8(SharedSound(pair, k), SharedPeak(k)), kRate, 1, 8));
     manifest << "shared " << k << " " << name << "\n";
   }
   for (int m = 0; m < 2; ++m) {

@@ -2,12 +2,14 @@
 #pragma once
 
 #include <memory>
+#include <optional>
 #include <string>
 #include <vector>
 
 #include "data/HeadlessHost.h"
 #include "data/MemberData.h"
 #include "platform/Clock.h"
+#include "platform/Files.h"
 #include "platform/SoundOut.h"
 
 namespace pmd {
@@ -24,7 +26,9 @@ class LoadedFile {
 
   const TMemberData& Data() const { return *data_; }
   const THeadlessHost& Host() const { return host_; }
-  const std::vector<uint8_t>& Bytes() const { return bytes_; }
+  // The file as it was opened; its blocks are read from it at their offsets.
+  const plat::RegularFile& File() const { return *file_; }
+  uint64_t Size() const { return file_ ? file_->Size() : 0; }
 
  private:
   std::string Diagnose() const;
@@ -33,12 +37,11 @@ class LoadedFile {
   plat::VirtualClock clock_;
   plat::RecordingSoundOut sound_{clock_, /*supports44k=*/true};
   std::unique_ptr<TMemberData> data_;
-  std::vector<uint8_t> bytes_;
-  bool opened_ = false;
+  std::optional<plat::RegularFile> file_;
   std::string reason_;
 };
 
-// "8-bit mono 22050 Hz PCM, 100 ms" for a canonical WAVE image.
+// "8-bit mono 22050 Hz PCM, 100 ms" for a WAVE image.
 std::string DescribeWave(std::span<const uint8_t> wave);
 
 }  // namespace pmd

@@ -3,14 +3,14 @@
 
 #include <algorithm>
 #include <filesystem>
-#include <fstream>
-#include <iterator>
 
 #include "Commands.h"
 #include "Manifest.h"
 #include "data/ByteOrder.h"
 #include "data/MemberFileWriter.h"
+#include "data/Wave.h"
 #include "platform/Bitmap.h"
+#include "platform/Files.h"
 #include "platform/Text.h"
 
 namespace pmd {
@@ -24,12 +24,14 @@ class PackError : public std::runtime_error {
   using std::runtime_error::runtime_error;
 };
 
+// Sources far beyond what a block may hold are refused before reading.
+constexpr uint64_t kMaxSourceSize = uint64_t(64) << 20;
+
 std::vector<uint8_t> ReadWhole(const fs::path& p) {
-  std::error_code ec;
-  if (!fs::is_regular_file(p, ec)) throw PackError(p.string() + ": no such file");
-  std::ifstream in(p, std::ios::binary);
-  if (!in) throw PackError(p.string() + ": cannot be read");
-  return {std::istreambuf_iterator<char>(in), std::istreambuf_iterator<char>()};
+  std::error_code why;
+  std::optional<std::vector<uint8_t>> bytes = plat::ReadRegularFile(p, kMaxSourceSize, &why);
+  if (!bytes) throw PackError(p.string() + ": cannot be read (" + why.message() + ")");
+  return std::move(*bytes);
 }
 
 class Packer {
@@ -97,18 +99,13 @@ class Packer {
   std::vector<uint8_t> Sound(const std::string& file, const std::string& what) {
     if (file.empty()) return {};
     std::vector<uint8_t> wave = ReadWhole(folder_ / file);
-    auto tagAt = [&](size_t at, const char* tag) {
-      return wave.size() >= at + 4 && std::equal(tag, tag + 4, wave.begin() + ptrdiff_t(at));
-    };
-    const bool canonical = tagAt(0, "RIFF") && tagAt(8, "WAVE") && tagAt(12, "fmt ") &&
-                           le::U32(wave, 16) == 16 && tagAt(36, "data") &&
-                           le::U32(wave, 40) == wave.size() - 44 && le::U16(wave, 20) == 1;
-    if (!canonical) {
+    const wave::View view(wave);
+    if (!view.IsCanonical()) {
       throw PackError(what + ": " + file +
                       " is not a PCM WAVE file with a 16-byte format chunk followed by its "
                       "samples to the end of the file");
     }
-    if (le::U16(wave, 22) != 1 || le::U16(wave, 34) != 8) {
+    if (!view.Is8BitMono()) {
       Warn(what + ": " + file + " is not 8-bit mono; the game plays it but cannot pan or mix it");
     }
     return wave;
@@ -159,29 +156,6 @@ class Packer {
   TMemberFileWriter w_;
 };
 
-// Written beside the target and renamed over it, so a failed write never
-// leaves half a member file where the game looks for them.
-void WriteAtomically(const fs::path& out, const std::vector<uint8_t>& bytes) {
-  fs::path tmp = out;
-  tmp += ".partial";
-  {
-    std::ofstream f(tmp, std::ios::binary | std::ios::trunc);
-    f.write(reinterpret_cast<const char*>(bytes.data()), std::streamsize(bytes.size()));
-    f.close();
-    if (!f) {
-      std::error_code ec;
-      fs::remove(tmp, ec);
-      throw PackError(out.string() + ": cannot be written");
-    }
-  }
-  std::error_code ec;
-  fs::rename(tmp, out, ec);
-  if (ec) {
-    fs::remove(tmp, ec);
-    throw PackError(out.string() + ": cannot be written");
-  }
-}
-
 }  // namespace
 
 int PackCommand(const std::string& manifestPath, const std::string& outPath, std::ostream& err) {
@@ -190,7 +164,10 @@ int PackCommand(const std::string& manifestPath, const std::string& outPath, std
     const std::vector<uint8_t> text = ReadWhole(mp);
     const Manifest m = ParseManifest(std::string(text.begin(), text.end()), manifestPath);
     Packer packer(m, mp.parent_path(), err);
-    WriteAtomically(outPath, packer.Build());
+    // Never half a member file where the game looks for them.
+    if (const std::error_code why = plat::SaveFile(outPath, packer.Build())) {
+      throw PackError(outPath + ": cannot be written (" + why.message() + ")");
+    }
     return 0;
   } catch (const std::exception& e) {
     err << "pmdtool: " << e.what() << "\n";

@@ -2,11 +2,12 @@
 // takes back.
 #include <cstdio>
 #include <filesystem>
-#include <fstream>
+#include <stdexcept>
 
 #include "Commands.h"
 #include "LoadedFile.h"
 #include "Manifest.h"
+#include "platform/Files.h"
 #include "platform/Text.h"
 
 namespace pmd {
@@ -68,7 +69,7 @@ class Unpacker {
       return {};
     }
     TDataBlock block;
-    ReadStoredBlock(f_.Bytes(), e, block);
+    ReadStoredBlock(f_.File(), e, block);
     return Write(name, block.Data);
   }
 
@@ -88,10 +89,10 @@ class Unpacker {
   // Writes a block; returns its name, or empty for an absent block.
   std::string Write(const std::string& name, const std::vector<uint8_t>& bytes) {
     if (bytes.empty()) return {};
-    std::ofstream out(dir_ / name, std::ios::binary | std::ios::trunc);
-    out.write(reinterpret_cast<const char*>(bytes.data()), std::streamsize(bytes.size()));
-    out.close();
-    if (!out) throw std::runtime_error((dir_ / name).string() + ": cannot be written");
+    if (const std::error_code why = plat::SaveFile(dir_ / name, bytes)) {
+      throw std::runtime_error((dir_ / name).string() + ": cannot be written (" + why.message() +
+                               ")");
+    }
     return name;
   }
 
