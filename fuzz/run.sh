@@ -45,7 +45,10 @@ for program in "${harnesses[@]}"; do
   work="$scratch/$name"
   mkdir -p "$work/corpus" "$work/artifacts"
   if [ -d "$here/corpus/$name" ]; then cp -R "$here/corpus/$name/." "$work/corpus/"; fi
-  args=(-max_total_time="$seconds" -print_final_stats=1 -artifact_prefix="$work/artifacts/")
+  # No input may take more memory than the game allows a whole pair and
+  # more: a blow-up is a finding (oom-), not a slow run.
+  args=(-max_total_time="$seconds" -print_final_stats=1 -artifact_prefix="$work/artifacts/"
+    -rss_limit_mb=256 -malloc_limit_mb=256)
   if [ -f "$here/$name.dict" ]; then args+=(-dict="$here/$name.dict"); fi
   # A harness's own libFuzzer flags, one a line (an input size cap, mostly:
   # a large finding kept in the corpus would otherwise raise it).
