@@ -239,9 +239,12 @@ TEST_F(RegistryTest, ManyDeepKeysAreWrittenBackAtTheirOwnSize) {
   fs::create_directories(file.parent_path());
   std::string text;
   for (int k = 0; text.size() < (1 << 20) - 1000; ++k) {
-    std::string key = "K" + std::to_string(k);
+    std::string key = "K";
+    key += std::to_string(k);
     while (key.size() < 250) key += "\\n";
-    text += "[" + key + "]\n";
+    text += '[';
+    text += key;
+    text += "]\n";
   }
   WriteText(file, text);
   {
@@ -258,8 +261,8 @@ TEST_F(RegistryTest, ManyDeepKeysAreWrittenBackAtTheirOwnSize) {
 TEST_F(RegistryTest, AStoreGrownPastWhatIsReadBackKeepsTheValueJustWritten) {
   Registry reg(file);
   const std::string big(200000, 'v');
-  for (int k = 0; k < 6; ++k) {
-    ASSERT_TRUE(reg.WriteString("Other\\" + std::to_string(k), "big", big));
+  for (char k = '0'; k < '6'; ++k) {
+    ASSERT_TRUE(reg.WriteString(std::string("Other\\") + k, "big", big));
   }
   ASSERT_TRUE(reg.WriteString(kKey, "IsFukidashi", "0"));
   EXPECT_LE(fs::file_size(file), size_t(1) << 20);
