@@ -1,12 +1,15 @@
 // The scratch folder of a process: made in $TMPDIR, gone with everything in
 // it however the process ends, and a killed process's folder swept by the
-// next one.
+// next one. The tests' own folders, which lie in one, go also when a test
+// fails.
+#include <fcntl.h>
 #include <gtest/gtest.h>
 #include <signal.h>
 #include <stdlib.h>
 #include <unistd.h>
 
 #include <algorithm>
+#include <cstdlib>
 #include <cstring>
 #include <filesystem>
 #include <memory>
@@ -142,6 +145,58 @@ TEST(ScratchFolder, ASignalThatEndsTheProcessRemovesTheFolderFirst) {
   EXPECT_EQ(tmp.Names().size(), 1u);
   plat::ScratchFolder next("pelmora-unit");
   EXPECT_EQ(tmp.Names(), std::vector<std::string>{next.Path().filename()});
+}
+
+// Two tests that exist only in the process the test below starts: the
+// first makes folders and fails, the second looks for them.
+class MakesFoldersAndFails : public ::testing::Test {
+  void TestBody() override {
+    const fs::path folder = fixtures::TempFolder("failing");
+    fs::create_directories(folder / "sub");
+    fixtures::WriteFile(folder / "sub" / "file", {1});
+    ADD_FAILURE() << "as planned";
+  }
+};
+class FindsNoFolderOfTheTestBefore : public ::testing::Test {
+  void TestBody() override {
+    const fs::path root = fixtures::TempFolder("probe").parent_path();
+    for (const auto& e : fs::directory_iterator(root)) {
+      EXPECT_EQ(e.path().filename().string().find("failing"), std::string::npos) << e.path();
+    }
+  }
+};
+constexpr const char* kProbeVariable = "PELMORA_TEST_FOLDER_PROBE";
+[[maybe_unused]] const bool kProbeRegistered = [] {
+  if (std::getenv(kProbeVariable) == nullptr) return false;
+  ::testing::RegisterTest("FolderProbe", "MakesFoldersAndFails", nullptr, nullptr, __FILE__,
+                          __LINE__, []() -> ::testing::Test* { return new MakesFoldersAndFails; });
+  ::testing::RegisterTest("FolderProbe", "FindsNoFolderOfTheTestBefore", nullptr, nullptr, __FILE__,
+                          __LINE__,
+                          []() -> ::testing::Test* { return new FindsNoFolderOfTheTestBefore; });
+  return true;
+}();
+
+// The folders a test makes go when it ends, also when it fails, and the
+// run's own folder when the run ends.
+TEST(TestFolders, AFailingTestLeavesNoFolderBehind) {
+  const fs::path output = fixtures::TempFolder("probe-output") / "output.txt";
+  OwnTemporaryFolder tmp;
+  const int status = fixtures::RunInChild([&] {
+    const int out = ::open(output.c_str(), O_WRONLY | O_CREAT | O_TRUNC, 0600);
+    ::dup2(out, STDOUT_FILENO);
+    ::dup2(out, STDERR_FILENO);
+    ::setenv(kProbeVariable, "1", 1);
+    const char* argv[] = {"probe", "--gtest_filter=FolderProbe.*", nullptr};
+    ::execv("/proc/self/exe", const_cast<char* const*>(argv));
+    return 127;
+  });
+  const std::vector<uint8_t> bytes = fixtures::ReadFile(output);
+  const std::string text(bytes.begin(), bytes.end());
+  EXPECT_EQ(status, 1) << text;
+  EXPECT_NE(text.find("[  FAILED  ] FolderProbe.MakesFoldersAndFails"), std::string::npos) << text;
+  EXPECT_NE(text.find("[       OK ] FolderProbe.FindsNoFolderOfTheTestBefore"), std::string::npos)
+      << text;
+  EXPECT_TRUE(tmp.Names().empty());
 }
 
 TEST(ScratchFolder, NoTemporaryFolderIsAnError) {
