@@ -2,7 +2,6 @@
 // take the file's first 114 bytes when they begin with the magic and the
 // defaults otherwise, and drawing the board must cope with any scores and
 // names (lengths past eight, broken Shift-JIS).
-#include <unistd.h>
 
 #include <array>
 #include <cstdint>
@@ -16,18 +15,16 @@
 #include "app/Atlas.h"
 #include "dialogs/BestScores.h"
 #include "platform/Forms.h"
+#include "platform/ScratchFolder.h"
 
 namespace {
 
 struct Harness {
   // The board's image and labels need no window to be drawn into.
   Harness() : board(nullptr) {
-    std::string name = (std::filesystem::temp_directory_path() / "fuzz_bestscores.XXXXXX").string();
-    if (!::mkdtemp(name.data())) std::abort();
-    folder = name;
     board.SetBounds(500, 58, 120, 250);
     TBestScoreBoard::Parts parts;
-    parts.Folder = folder;
+    parts.Folder = folder.Path();
     parts.Atlas = &atlas;
     parts.BoardImage = &board;
     for (size_t k = 0; k < labels.size(); ++k) {
@@ -52,14 +49,10 @@ struct Harness {
     if (drawn.size() > 100000) drawn.clear();
     return drawn.insert(scores).second ? *table : *names;
   }
-  ~Harness() {
-    std::error_code ignored;
-    std::filesystem::remove_all(folder, ignored);
-  }
   plat::Image board;
   std::array<std::unique_ptr<plat::Label>, 10> labels;
   plat::Bitmap atlas = LoadBackgroundAtlas();
-  std::filesystem::path folder;
+  plat::ScratchFolder folder{"pelmora-fuzz"};
   std::unique_ptr<TBestScoreBoard> table;  // draws the board and the names
   std::unique_ptr<TBestScoreBoard> names;  // the names only
   std::set<std::array<uint16_t, 10>> drawn;

@@ -1,8 +1,5 @@
 // Arbitrary bytes as a member file, through the light load and the full load
 // as the game runs them.
-#include <stdlib.h>
-#include <unistd.h>
-
 #include <cstdint>
 #include <filesystem>
 #include <fstream>
@@ -11,23 +8,16 @@
 #include "data/HeadlessHost.h"
 #include "data/MemberData.h"
 #include "platform/Clock.h"
+#include "platform/ScratchFolder.h"
 #include "platform/SoundOut.h"
 
 namespace {
 
-// A private folder for the one file under test, removed at exit.
+// A private folder for the one file under test.
 struct Workspace {
-  Workspace() {
-    std::string pattern = (std::filesystem::temp_directory_path() / "pelmora_fuzz_XXXXXX").string();
-    if (mkdtemp(pattern.data()) == nullptr) abort();
-    folder = pattern + "/";
-    file = folder + "FUZZ.PMD";
-  }
-  ~Workspace() {
-    std::error_code ec;
-    std::filesystem::remove_all(folder, ec);
-  }
-  std::string folder, file;
+  plat::ScratchFolder scratch{"pelmora-fuzz"};
+  std::string folder = scratch.Path().string() + "/";
+  std::string file = folder + "FUZZ.PMD";
 };
 
 }  // namespace

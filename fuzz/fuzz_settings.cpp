@@ -12,22 +12,14 @@
 
 #include "dialogs/Settings.h"
 #include "platform/Registry.h"
+#include "platform/ScratchFolder.h"
 
 namespace {
 
-// A private folder for the store, removed at exit.
+// A private folder for the store.
 struct Workspace {
-  Workspace() {
-    std::string pattern = (std::filesystem::temp_directory_path() / "pelmora_fuzz_XXXXXX").string();
-    if (mkdtemp(pattern.data()) == nullptr) abort();
-    folder = pattern;
-    store = folder / "registry.txt";
-  }
-  ~Workspace() {
-    std::error_code ec;
-    std::filesystem::remove_all(folder, ec);
-  }
-  std::filesystem::path folder, store;
+  plat::ScratchFolder folder{"pelmora-fuzz"};
+  std::filesystem::path store = folder.Path() / "registry.txt";
 };
 
 const std::string kSubkeyPath = std::string(kSettingsKey) + "\\" + kSettingsSubkey;

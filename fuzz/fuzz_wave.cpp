@@ -20,6 +20,7 @@
 #include "data/MemberData.h"
 #include "game/GameRules.h"
 #include "platform/Clock.h"
+#include "platform/ScratchFolder.h"
 #include "platform/SoundOut.h"
 
 namespace {
@@ -105,22 +106,12 @@ TDataBlock Take(std::span<const uint8_t>& rest, size_t size) {
 
 // Loading sounds needs an object with a folder; an empty one will do.
 struct Rig {
-  Rig() {
-    std::string pattern = (std::filesystem::temp_directory_path() / "pelmora_fuzz_XXXXXX").string();
-    if (mkdtemp(pattern.data()) == nullptr) abort();
-    folder = pattern + "/";
-    data = std::make_unique<TMemberData>(host, sound, folder, 0);
-  }
-  ~Rig() {
-    data.reset();
-    std::error_code ec;
-    std::filesystem::remove_all(folder, ec);
-  }
-  std::string folder;
+  plat::ScratchFolder folder{"pelmora-fuzz"};
   THeadlessHost host;
   plat::VirtualClock clock;
   plat::RecordingSoundOut sound{clock, /*supports44k=*/false};
-  std::unique_ptr<TMemberData> data;
+  std::unique_ptr<TMemberData> data =
+      std::make_unique<TMemberData>(host, sound, folder.Path().string() + "/", 0);
 };
 
 }  // namespace

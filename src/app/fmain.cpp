@@ -46,7 +46,7 @@ void PlacePanel(plat::Panel& panel, int left, int top, int width, int height, bo
 }  // namespace
 
 TFormMain::TFormMain(plat::Application& app, plat::SoundOut& sound, plat::Registry& registry,
-                     std::string programFolder, uint32_t randomSeed,
+                     const TFormFolders& folders, uint32_t randomSeed,
                      const std::function<void()>& beforeCreate)
     : plat::Form(app),
       Img_BackGround(this),
@@ -75,16 +75,17 @@ TFormMain::TFormMain(plat::Application& app, plat::SoundOut& sound, plat::Regist
       GameTurnTimer(app.Loop()),
       NameLabels{&Lbl_BS_Name1, &Lbl_BS_Name2, &Lbl_BS_Name3, &Lbl_BS_Name4, &Lbl_BS_Name5,
                  &Lbl_BS_Name6, &Lbl_BS_Name7, &Lbl_BS_Name8, &Lbl_BS_Name9, &Lbl_BS_Name10},
-      BestScoreBoard(
-          TBestScoreBoard::Parts{.Folder = WithTrailingSlash(programFolder),
-                                 .Atlas = &Img_BackGround.Picture(),
-                                 .BoardImage = &Img_BestScores,
-                                 .NameLabels = NameLabels,
-                                 .ApplyPalette = [this](plat::Bitmap& b) { ApplyPalette(b); },
-                                 .App = &app}),
+      BestScoreBoard(TBestScoreBoard::Parts{
+          .Folder =
+              WithTrailingSlash(folders.BestScores.empty() ? folders.Program : folders.BestScores),
+          .Atlas = &Img_BackGround.Picture(),
+          .BoardImage = &Img_BestScores,
+          .NameLabels = NameLabels,
+          .ApplyPalette = [this](plat::Bitmap& b) { ApplyPalette(b); },
+          .App = &app}),
       sound_(sound),
       registry_(registry),
-      folder_(WithTrailingSlash(std::move(programFolder))),
+      folder_(WithTrailingSlash(folders.Program)),
       randomSeed_(randomSeed) {
   // The window as designed; FormCreate then fits it to the background.
   Caption = kMainCaption;

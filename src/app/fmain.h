@@ -47,13 +47,18 @@ constexpr int kClientHeight = 408;
 // The folder of the running program, ending in "/".
 std::string ExecutableFolder();
 
+// Where the window finds its files; an empty folder is the program's own.
+struct TFormFolders {
+  std::string Program;     // the member files
+  std::string BestScores;  // the best-score file; empty: the Program folder
+};
+
 class TFormMain : public plat::Form, public TMemberDataHost, public TGameWindow {
  public:
-  // programFolder: where member files and the best-score file live (empty:
-  // the program's own folder). beforeCreate runs once the window object
-  // exists and before FormCreate: start-up shows its splash there.
+  // beforeCreate runs once the window object exists and before FormCreate:
+  // start-up shows its splash there.
   TFormMain(plat::Application& app, plat::SoundOut& sound, plat::Registry& registry,
-            std::string programFolder, uint32_t randomSeed,
+            const TFormFolders& folders, uint32_t randomSeed,
             const std::function<void()>& beforeCreate = {});
   ~TFormMain() override;
 

@@ -98,7 +98,9 @@ int RunGame(const plat::AppOptions& options) {
   const std::string folder = ExecutableFolder();
 
   std::unique_ptr<TFrm_Splash> splash;
-  TFormMain form(app, sound, registry, folder, SeedFromClock(), [&] {
+  // Pairs and best scores beside the program, as the game always had them.
+  const TFormFolders folders{.Program = folder, .BestScores = folder};
+  TFormMain form(app, sound, registry, folders, SeedFromClock(), [&] {
     splash = ShowSplash(app);
     splash->OnRelease = [&splash] { splash.reset(); };
     app.SetTitle(kMainCaption);

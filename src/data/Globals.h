@@ -5,6 +5,6 @@
 
 // Speech balloons are shown; the stored setting, switched from the window menu.
 extern bool ShowBalloons;
-// The program's own folder, always ending in "/": member files and the
-// best-score file live there.
+// The program's own folder, always ending in "/": member files live there,
+// and the best-score file unless the window was given a folder for it.
 extern std::string ProgramFolder;

@@ -57,7 +57,9 @@ struct Rig {
   // Makes the window (FormCreate runs); the store is read now.
   TFormMain& Create() {
     registry = std::make_unique<plat::Registry>(folder / "registry.txt");
-    form = std::make_unique<TFormMain>(app, sound, *registry, folder.string(), 7u);
+    form = std::make_unique<TFormMain>(
+        app, sound, *registry,
+        TFormFolders{.Program = folder.string(), .BestScores = bestScoreFolder.string()}, 7u);
     return *form;
   }
   // Makes and shows the window: the title entry runs.
@@ -116,6 +118,7 @@ struct Rig {
   plat::Application app;
   plat::RecordingSoundOut sound{clock};
   std::filesystem::path folder;
+  std::filesystem::path bestScoreFolder;  // empty: the program folder
   std::unique_ptr<plat::Registry> registry;
   std::unique_ptr<TFormMain> form;
 

@@ -255,42 +255,51 @@ TEST(Play, ClicksInPlayDoNothing) {
 
 // A whole lost game through the real window and dialogs: the final score
 // stays on the panel through the game-over steps, enters the best scores
-// through the name dialog, and the title returns.
+// through the name dialog, and the title returns. The best-score file lies
+// beside the pairs, or in a folder of its own when the window is given one.
 TEST(Play, ALostGameEntersItsScoreAndReturnsToTheTitle) {
-  Rig rig{1};
-  TFormMain& form = rig.CreateAndShow();
-  const plat::Bitmap titlePanel = form.Img_Info.Picture();
-  rig.KeyPress(' ');
-  RunToBeatPhase(rig);
-  form.Score() = 40000;
-  form.DrawScore();
-  const plat::Bitmap finalPanel = form.Img_Info.Picture();
-  form.NameDialog().Txt_YourName.SetText("ぺる");
-  rig.AnswerBoxes();
-  rig.KeyDown('Z');  // out of turn: the game is lost
-  ASSERT_EQ(form.MemberData->SeqStep, 100);
+  for (const bool ownFolder : {false, true}) {
+    SCOPED_TRACE(ownFolder ? "best scores in their own folder" : "best scores beside the pairs");
+    Rig rig{1};
+    if (ownFolder) rig.bestScoreFolder = fixtures::TempFolder("scores");
+    TFormMain& form = rig.CreateAndShow();
+    const plat::Bitmap titlePanel = form.Img_Info.Picture();
+    rig.KeyPress(' ');
+    RunToBeatPhase(rig);
+    form.Score() = 40000;
+    form.DrawScore();
+    const plat::Bitmap finalPanel = form.Img_Info.Picture();
+    form.NameDialog().Txt_YourName.SetText("ぺる");
+    rig.AnswerBoxes();
+    rig.KeyDown('Z');  // out of turn: the game is lost
+    ASSERT_EQ(form.MemberData->SeqStep, 100);
 
-  ASSERT_TRUE(rig.RunUntil([&] { return form.MemberData->SeqStep >= 103; }, 60000));
-  EXPECT_EQ(form.ScreenState, kStatePlay);
-  EXPECT_EQ(form.Score(), 40000);
-  EXPECT_TRUE(form.Img_Info.Picture() == finalPanel);
-  EXPECT_EQ(rig.boxCaptions.size(), 2u);  // game over, then the name
+    ASSERT_TRUE(rig.RunUntil([&] { return form.MemberData->SeqStep >= 103; }, 60000));
+    EXPECT_EQ(form.ScreenState, kStatePlay);
+    EXPECT_EQ(form.Score(), 40000);
+    EXPECT_TRUE(form.Img_Info.Picture() == finalPanel);
+    EXPECT_EQ(rig.boxCaptions.size(), 2u);  // game over, then the name
 
-  ASSERT_TRUE(rig.RunUntil([&] { return form.ScreenState == kStateTitle; }, 60000));
-  EXPECT_EQ(form.Score(), 0);
-  EXPECT_TRUE(form.Img_Info.Picture() == titlePanel);
-  EXPECT_FALSE(form.Pnl_Right_Animation.Visible());
-  EXPECT_TRUE(form.GameTurnTimer.Enabled());
+    ASSERT_TRUE(rig.RunUntil([&] { return form.ScreenState == kStateTitle; }, 60000));
+    EXPECT_EQ(form.Score(), 0);
+    EXPECT_TRUE(form.Img_Info.Picture() == titlePanel);
+    EXPECT_FALSE(form.Pnl_Right_Animation.Visible());
+    EXPECT_TRUE(form.GameTurnTimer.Enabled());
 
-  std::ifstream in(rig.folder / "PELMORA.BTS", std::ios::binary);
-  ASSERT_TRUE(in);
-  const std::vector<uint8_t> file{std::istreambuf_iterator<char>(in), {}};
-  ASSERT_EQ(file.size(), 114u);
-  TBestScoreTable table;
-  table.ReadBytes(file);
-  EXPECT_EQ(table.Entries[0].ScoreDiv10, 4000);
-  EXPECT_EQ(table.Entries[0].NameLength, 4);  // two Shift-JIS characters
-  EXPECT_EQ(form.Lbl_BS_Name1.Caption(), "ぺる");
+    std::ifstream in((ownFolder ? rig.bestScoreFolder : rig.folder) / "PELMORA.BTS",
+                     std::ios::binary);
+    ASSERT_TRUE(in);
+    const std::vector<uint8_t> file{std::istreambuf_iterator<char>(in), {}};
+    ASSERT_EQ(file.size(), 114u);
+    TBestScoreTable table;
+    table.ReadBytes(file);
+    EXPECT_EQ(table.Entries[0].ScoreDiv10, 4000);
+    EXPECT_EQ(table.Entries[0].NameLength, 4);  // two Shift-JIS characters
+    EXPECT_EQ(form.Lbl_BS_Name1.Caption(), "ぺる");
+    if (ownFolder) {
+      EXPECT_FALSE(std::filesystem::exists(rig.folder / "PELMORA.BTS"));
+    }
+  }
 }
 
 TEST(Closing, ClosingStopsEverythingAndStoresTheSetting) {

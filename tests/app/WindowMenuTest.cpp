@@ -172,7 +172,7 @@ TEST(Splash, GoesOnceTheMainWindowIsShown) {
   plat::Registry registry(folder / "registry.txt");
   std::unique_ptr<TFrm_Splash> splash;
   bool splashBeforeCreate = false;
-  TFormMain form(app, sound, registry, folder.string(), 1, [&] {
+  TFormMain form(app, sound, registry, {.Program = folder.string(), .BestScores = {}}, 1, [&] {
     splash = ShowSplash(app);
     splash->OnRelease = [&] { splash.reset(); };
     // Painted before the window's creation work begins.

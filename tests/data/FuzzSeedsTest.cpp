@@ -2,11 +2,16 @@
 // loader. Run with PELMORA_WRITE_SEEDS=1 to write them again after a change
 // of the fixtures; the test then checks each committed seed still does what
 // its name says.
+#include <fcntl.h>
 #include <gtest/gtest.h>
+#include <unistd.h>
 
+#include <algorithm>
 #include <cstdlib>
 #include <fstream>
 #include <iterator>
+#include <string>
+#include <vector>
 
 #include "LoaderHarness.h"
 #include "data/ByteOrder.h"
@@ -158,6 +163,70 @@ TEST(FuzzSeeds, ShortSoundsAreHalvedOnAnOutputWithout44k) {
   const Bytes expected = {1, 254};
   EXPECT_EQ(Bytes(d.SharedSounds[0].Data.begin() + 44, d.SharedSounds[0].Data.end()), expected);
   EXPECT_EQ(le::U32(d.Members[1].Actions[3].Sound.Data, 24), 22050u);
+}
+
+// The programs that replay a corpus in the tests answer a wrong call with
+// their usage and a failure, never an abort; a corpus they cannot read
+// fully fails. They share their main: each is asked for help and given a
+// missing folder, and one of them every case (as nobody where asked).
+TEST(FuzzReplay, OptionsAndUnreadableCorporaGetAnAnswerNotAnAbort) {
+  std::vector<fs::path> programs;
+  for (const auto& e : fs::directory_iterator(PELMORA_BIN_DIR)) {
+    const std::string name = e.path().filename();
+    if (name.starts_with("fuzz_") && name.ends_with("_replay")) programs.push_back(e.path());
+  }
+  ASSERT_FALSE(programs.empty());
+  std::sort(programs.begin(), programs.end());
+
+  const fs::path folder = fixtures::TempFolder("replay");
+  fs::permissions(folder, fs::perms::owner_all | fs::perms::others_exec | fs::perms::group_exec);
+  fs::create_directories(folder / "empty");
+  fs::create_directories(folder / "closed");
+  fs::permissions(folder / "closed", fs::perms::owner_all);
+  fs::create_directories(folder / "unreadable");
+  fixtures::WriteFile(folder / "unreadable" / "seed", {1, 2, 3});
+  fs::permissions(folder / "unreadable" / "seed", fs::perms::owner_read | fs::perms::owner_write);
+  fixtures::WriteFile(folder / "file", {1});
+
+  struct Case {
+    std::vector<std::string> Args;
+    int Status;
+    bool EveryProgram = false;
+    bool Unprivileged = false;
+  };
+  const std::vector<Case> cases = {
+      {{"--help"}, 0, true},
+      {{(folder / "missing").string()}, 2, true},
+      {{"-h"}, 0},
+      {{}, 2},
+      {{"--bogus"}, 2},
+      {{(folder / "empty").string(), (folder / "file").string()}, 2},
+      {{(folder / "file").string()}, 2},
+      {{(folder / "empty").string()}, 1},
+      {{(folder / "closed").string()}, 1, false, true},
+      {{(folder / "unreadable").string()}, 1, false, true},
+  };
+  for (const Case& c : cases) {
+    for (size_t p = 0; p < (c.EveryProgram ? programs.size() : 1); ++p) {
+      const fs::path& program = programs[p];
+      std::string shown = program.filename();
+      for (const std::string& a : c.Args) shown += " " + a;
+      // RunInChild answers -1 for an abort.
+      const int status = fixtures::RunInChild(
+          [&] {
+            const int null = ::open("/dev/null", O_WRONLY);
+            ::dup2(null, STDOUT_FILENO);
+            ::dup2(null, STDERR_FILENO);
+            std::vector<char*> argv = {const_cast<char*>(program.c_str())};
+            for (const std::string& a : c.Args) argv.push_back(const_cast<char*>(a.c_str()));
+            argv.push_back(nullptr);
+            ::execv(program.c_str(), argv.data());
+            return 127;
+          },
+          c.Unprivileged);
+      EXPECT_EQ(status, c.Status) << shown;
+    }
+  }
 }
 
 }  // namespace

@@ -17,11 +17,6 @@ struct LoaderHarness {
   explicit LoaderHarness(const std::string& name, bool paletteDevice = false,
                          bool supports44k = true)
       : folder(fixtures::TempFolder(name)), host(paletteDevice), sound(clock, supports44k) {}
-  ~LoaderHarness() {
-    data.reset();
-    std::error_code ec;
-    std::filesystem::remove_all(folder, ec);
-  }
 
   void Write(const std::string& file, const std::vector<uint8_t>& bytes) {
     fixtures::WriteFile(folder / file, bytes);

@@ -246,7 +246,6 @@ TEST(LightLoad, CursorIsRestoredWhenAnErrorPassesThrough) {
   EXPECT_EQ(host.BusyCalls, (std::vector<bool>{true, false}));
   // Not a failed load: the error reaches the caller, the entry stays.
   EXPECT_EQ(d.MemberFiles.size(), 1u);
-  std::filesystem::remove_all(folder);
 }
 
 // --- what a full load does with a bad file ---

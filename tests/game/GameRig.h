@@ -124,8 +124,6 @@ class Rig {
   ~Rig() {
     DoneTimerSlots();
     ShowBalloons = savedBalloons;
-    std::error_code ec;
-    std::filesystem::remove_all(folder, ec);
   }
 
   // As the title screen leaves things, then the main window's entry into play.

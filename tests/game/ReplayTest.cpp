@@ -4,9 +4,13 @@
 // as a diff; PELMORA_UPDATE_REPLAYS=1 rewrites them. The facts each replay
 // stands for are checked on the live output as well, so a rewrite cannot
 // hide a wrong game.
+#include <fcntl.h>
 #include <gtest/gtest.h>
+#include <poll.h>
+#include <signal.h>
 #include <stdio.h>
 #include <sys/wait.h>
+#include <unistd.h>
 
 #include <algorithm>
 #include <cstdlib>
@@ -53,9 +57,10 @@ struct Sim {
   int Status = -1;
 };
 
-Sim RunSim(const std::string& args, const fs::path& folder) {
-  const std::string command =
-      std::string(PELMORA_BIN_DIR) + "/pelmora-sim " + args + " '" + folder.string() + "'";
+// `shell` runs first in the simulator's shell: variables, limits.
+Sim RunSim(const std::string& args, const fs::path& folder, const std::string& shell = "") {
+  const std::string command = shell + " " + std::string(PELMORA_BIN_DIR) + "/pelmora-sim " + args +
+                              " '" + folder.string() + "'";
   Sim sim;
   FILE* pipe = popen(command.c_str(), "r");
   if (pipe == nullptr) return sim;
@@ -195,7 +200,6 @@ TEST_P(Replayed, MatchesItsTranscriptAndShowsWhatItStandsFor) {
 
   const fs::path folder = PairFolder(replay.File, replay.SilentCalls);
   const Sim sim = RunSim(args, folder);
-  fs::remove_all(folder);
   ASSERT_EQ(sim.Status, 0) << sim.Output;
   for (const Fact& fact : replay.Facts) {
     EXPECT_EQ(CountMatching(sim.Output, fact.Pattern), fact.Count) << fact.Pattern;
@@ -226,7 +230,6 @@ TEST(Replay, TheSameSeedPlaysTheSameGame) {
     differs = RunSim("--seed " + std::to_string(seed) + " " + args, folder).Output != a.Output;
   }
   EXPECT_TRUE(differs);
-  fs::remove_all(folder);
 }
 
 TEST(Replay, BestScoresAreWrittenBesideTheMemberFilesOnlyWhenAsked) {
@@ -251,7 +254,6 @@ TEST(Replay, BestScoresAreWrittenBesideTheMemberFilesOnlyWhenAsked) {
   EXPECT_EQ(bytes[6], 3);
   EXPECT_EQ(std::string(bytes.begin() + 7, bytes.begin() + 10), "NEW");
   EXPECT_EQ(le::U16(bytes, 4 + 11), 0);
-  fs::remove_all(folder);
 }
 
 TEST(Replay, AJapaneseNameIsStoredInShiftJis) {
@@ -266,7 +268,6 @@ TEST(Replay, AJapaneseNameIsStoredInShiftJis) {
   ASSERT_EQ(sjis.size(), 4u);
   EXPECT_EQ(bytes[6], sjis.size());
   EXPECT_EQ(std::string(bytes.begin() + 7, bytes.begin() + 11), sjis);
-  fs::remove_all(folder);
 }
 
 TEST(Replay, BadArgumentsAreRefusedWithUsage) {
@@ -279,7 +280,124 @@ TEST(Replay, BadArgumentsAreRefusedWithUsage) {
   }
   const Sim missing = RunSim("2>/dev/null", folder / "nowhere");
   EXPECT_EQ(missing.Status, 1);
-  fs::remove_all(folder);
+}
+
+// The folder the simulator's temporary folders go into, as $TMPDIR.
+struct SimTemporaryFolder {
+  fs::path Path = fixtures::TempFolder("tmpdir");
+  std::string Shell() const { return "TMPDIR='" + Path.string() + "'"; }
+  bool Empty() const { return fs::is_empty(Path); }
+};
+
+std::vector<std::string> Names(const fs::path& folder) {
+  std::vector<std::string> names;
+  for (const auto& e : fs::directory_iterator(folder)) names.push_back(e.path().filename());
+  std::sort(names.begin(), names.end());
+  return names;
+}
+
+// A pair beside a file of many gigabytes (sparse, so it takes no disk here)
+// is played in place: under a limit of a megabyte on any file it writes,
+// the simulator neither copies nor leaves anything.
+TEST(Replay, ThePairsAreReadWhereTheyLieAndNothingIsLeftBehind) {
+  const fs::path folder = PairFolder("inplace");
+  fixtures::WriteFile(folder / "ZZBIG.PMD", {});
+  fs::resize_file(folder / "ZZBIG.PMD", 50ull << 30);
+  const SimTemporaryFolder tmp;
+  const Sim sim = RunSim("--seed 1 --player none --press 3:D --name NEW --log step", folder,
+                         tmp.Shell() + "; ulimit -f 2048;");
+  ASSERT_EQ(sim.Status, 0) << sim.Output;
+  // The copy of the best scores was the game's: 100 points entered them.
+  EXPECT_EQ(CountMatching(sim.Output, " dialog name=\"NEW\" enter$"), 1) << sim.Output;
+  EXPECT_EQ(CountMatching(sim.Output, "^result level=1 score=100 .* end_action=9$"), 1);
+  EXPECT_EQ(Names(folder), (std::vector<std::string>{"PELMORA.BTS", "REPLAY.PMD", "ZZBIG.PMD"}));
+  EXPECT_EQ(fixtures::ReadFile(folder / "PELMORA.BTS"), EmptyBestScores());
+  EXPECT_TRUE(tmp.Empty());
+}
+
+// An error after the temporary folder is made (here the copy of the best
+// scores cannot be written) ends the run with a message and no leftovers.
+TEST(Replay, AFailedStartLeavesNothingBehind) {
+  const fs::path folder = PairFolder("failed");
+  const SimTemporaryFolder tmp;
+  const Sim sim = RunSim("--summary", folder, tmp.Shell() + "; trap '' XFSZ; ulimit -f 0;");
+  EXPECT_EQ(sim.Status, 1);
+  EXPECT_EQ(sim.Output, "");
+  EXPECT_TRUE(tmp.Empty());
+}
+
+// A run the test ends with a signal once the game plays.
+class BackgroundSim {
+ public:
+  BackgroundSim(const fs::path& folder, const fs::path& tmp) {
+    int fds[2];
+    if (::pipe2(fds, O_CLOEXEC) != 0) return;
+    std::fflush(nullptr);
+    pid_ = ::fork();
+    if (pid_ == 0) {
+      ::dup2(fds[1], STDOUT_FILENO);
+      const int null = ::open("/dev/null", O_WRONLY);
+      ::dup2(null, STDERR_FILENO);
+      ::setenv("TMPDIR", tmp.c_str(), 1);
+      const std::string sim = std::string(PELMORA_BIN_DIR) + "/pelmora-sim";
+      ::execl(sim.c_str(), sim.c_str(), "--log", "all", folder.c_str(), nullptr);
+      ::_exit(127);
+    }
+    ::close(fds[1]);
+    out_ = fds[0];
+  }
+  ~BackgroundSim() {
+    if (pid_ > 0) {
+      ::kill(pid_, SIGKILL);
+      ::waitpid(pid_, nullptr, 0);
+    }
+    if (out_ >= 0) ::close(out_);
+  }
+  // True once the transcript has begun, within a minute.
+  bool Playing() {
+    pollfd p{out_, POLLIN, 0};
+    char c = 0;
+    return pid_ > 0 && ::poll(&p, 1, 60000) == 1 && ::read(out_, &c, 1) == 1;
+  }
+  // Ends the run with the signal (a closed pipe for SIGPIPE); the signal
+  // that ended it, or 0.
+  int End(int signal) {
+    if (signal == SIGPIPE) {
+      ::close(out_);
+      out_ = -1;
+    } else {
+      ::kill(pid_, signal);
+    }
+    int status = 0;
+    ::waitpid(pid_, &status, 0);
+    pid_ = -1;
+    return WIFSIGNALED(status) ? WTERMSIG(status) : 0;
+  }
+
+ private:
+  pid_t pid_ = -1;
+  int out_ = -1;
+};
+
+TEST(Replay, ASignalEndsTheRunWithoutLeftoversAndAKilledRunsAreSweptNextTime) {
+  const fs::path folder = PairFolder("signals");
+  const SimTemporaryFolder tmp;
+  for (const int signal : {SIGTERM, SIGINT, SIGHUP, SIGPIPE}) {
+    SCOPED_TRACE(::strsignal(signal));
+    BackgroundSim sim(folder, tmp.Path);
+    ASSERT_TRUE(sim.Playing());
+    EXPECT_EQ(sim.End(signal), signal);
+    EXPECT_TRUE(tmp.Empty()) << Names(tmp.Path).front();
+  }
+  {
+    BackgroundSim sim(folder, tmp.Path);
+    ASSERT_TRUE(sim.Playing());
+    EXPECT_EQ(sim.End(SIGKILL), SIGKILL);
+    EXPECT_EQ(Names(tmp.Path).size(), 1u);
+  }
+  const Sim next = RunSim("--until-bar 2 --summary", folder, tmp.Shell());
+  EXPECT_EQ(next.Status, 0) << next.Output;
+  EXPECT_TRUE(tmp.Empty());
 }
 
 }  // namespace

@@ -1,8 +1,12 @@
 // The help file's topics and the help viewer.
 #include <gtest/gtest.h>
+#include <sys/stat.h>
 
+#include <cstdint>
 #include <filesystem>
 #include <fstream>
+#include <string>
+#include <vector>
 
 #include "FormsHarness.h"
 #include "platform/ui/Help.h"
@@ -52,12 +56,37 @@ TEST(FormsHelpFile, AByteOrderMarkAndStrayLinesBeforeTheFirstTopicAreIgnored) {
   EXPECT_EQ(topics[0].Paragraphs, (std::vector<std::vector<std::string>>{{"body"}}));
 }
 
-TEST(FormsHelpFile, MissingOrEmptyFilesGiveNothing) {
+// Bytes that hold no topic: random ones, and plain text.
+std::string RandomBytes() {
+  std::string bytes(4096, '\0');
+  uint32_t x = 12345;
+  for (char& c : bytes) {
+    x = x * 1103515245 + 12345;
+    c = char(x >> 24);
+  }
+  return bytes;
+}
+const std::string kPlainText = "Pelmora\nZ: left, X: right.\n@topicless line\n";
+
+TEST(FormsHelpFile, WhatCannotBeReadGivesNothingAndAFileWithoutTopicsNoTopic) {
   const std::filesystem::path folder = fixtures::TempFolder("help");
   EXPECT_FALSE(plat::LoadHelpFile(folder / "none.hlp"));
   EXPECT_FALSE(plat::LoadHelpFile(folder));
-  std::ofstream(folder / "empty.hlp") << "# only comments\n";
-  EXPECT_FALSE(plat::LoadHelpFile(folder / "empty.hlp"));
+  std::ofstream(folder / "huge.hlp") << "@topic 1 Huge\n";
+  std::filesystem::resize_file(folder / "huge.hlp", 64u << 20);
+  EXPECT_FALSE(plat::LoadHelpFile(folder / "huge.hlp"));
+  // A pipe in the file's place is refused at once, never waited on.
+  ASSERT_EQ(::mkfifo((folder / "pipe.hlp").c_str(), 0600), 0);
+  EXPECT_EQ(fixtures::RunInChild([&] { return plat::LoadHelpFile(folder / "pipe.hlp") ? 1 : 0; },
+                                 false, 10),
+            0);
+
+  for (const std::string& text : {std::string("# only comments\n"), RandomBytes(), kPlainText}) {
+    std::ofstream(folder / "topicless.hlp", std::ios::binary | std::ios::trunc) << text;
+    const auto topics = plat::LoadHelpFile(folder / "topicless.hlp");
+    ASSERT_TRUE(topics);
+    EXPECT_TRUE(topics->empty());
+  }
   std::ofstream(folder / "good.hlp") << kHelp;
   ASSERT_TRUE(plat::LoadHelpFile(folder / "good.hlp"));
   EXPECT_EQ(plat::LoadHelpFile(folder / "good.hlp")->size(), 3u);
@@ -136,27 +165,49 @@ TEST(FormsHelpViewer, LongTextScrollsWithTheWheelAndPageKeys) {
   EXPECT_EQ(viewer->ScrollPos(), 0);
 }
 
-TEST(FormsHelpViewer, AMissingHelpFileIsReportedAndTheProgramCarriesOn) {
-  HelpApp t;
-  t.app.SetHelpFile("no-such-folder/Pelmora.hlp");
-  std::string caption, text;
-  bool sawBox = false;
-  t.app.Loop().AddDeadline(10 * kMs, [&] {
-    plat::Form* box = t.app.TopModal();
-    ASSERT_NE(box, nullptr);
-    sawBox = true;
-    caption = box->Caption;
-    for (plat::Control* c : box->Children()) {
-      if (auto* label = dynamic_cast<plat::Label*>(c)) text += label->Caption();
-    }
-    t.Post(KeyDown(plat::vk::Return));
-  });
-  t.app.ShowHelp(1);
-  EXPECT_TRUE(sawBox);
-  EXPECT_EQ(caption, "ぺるもら");
-  EXPECT_EQ(text, "ヘルプファイル no-such-folder/Pelmora.hlp を開けません。");
-  EXPECT_EQ(t.app.HelpWindow(), nullptr);
-  EXPECT_TRUE(t.main.Showing());
+// A help file that cannot be read, or holds no topic, is reported in a box;
+// the program carries on without a viewer.
+TEST(FormsHelpViewer, AHelpFileThatCannotServeIsReportedAndTheProgramCarriesOn) {
+  struct Case {
+    const char* Name;
+    std::string Contents;  // written to the file; "-" for none
+    const char* Problem;
+  };
+  const std::vector<Case> cases = {
+      {"missing", "-", " を開けません。"},
+      {"random.hlp", RandomBytes(), " にはヘルプの項目がありません。"},
+      {"plain.hlp", kPlainText, " にはヘルプの項目がありません。"},
+      {"empty.hlp", "", " にはヘルプの項目がありません。"},
+  };
+  for (const Case& c : cases) {
+    SCOPED_TRACE(c.Name);
+    HelpApp t;
+    const std::filesystem::path file = t.folder / c.Name;
+    if (c.Contents != "-") std::ofstream(file, std::ios::binary) << c.Contents;
+    t.app.SetHelpFile(file);
+    std::string caption, text;
+    bool sawBox = false;
+    t.app.Loop().AddDeadline(t.clock.Now() + 10 * kMs, [&] {
+      plat::Form* box = t.app.TopModal();
+      ASSERT_NE(box, nullptr);
+      sawBox = true;
+      caption = box->Caption;
+      for (plat::Control* control : box->Children()) {
+        if (auto* label = dynamic_cast<plat::Label*>(control)) text += label->Caption();
+      }
+      t.Post(KeyDown(plat::vk::Return));
+    });
+    t.app.ShowHelp(1);
+    EXPECT_TRUE(sawBox);
+    EXPECT_EQ(caption, "ぺるもら");
+    // The box breaks the long text into lines at its spaces.
+    std::string expected = "ヘルプファイル " + file.string() + c.Problem;
+    std::erase(expected, ' ');
+    std::erase(text, ' ');
+    EXPECT_EQ(text, expected);
+    EXPECT_EQ(t.app.HelpWindow(), nullptr);
+    EXPECT_TRUE(t.main.Showing());
+  }
 }
 
 }  // namespace

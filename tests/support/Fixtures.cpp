@@ -4,6 +4,7 @@
 #include <gtest/gtest.h>
 #include <signal.h>
 #include <stdlib.h>
+#include <sys/stat.h>
 #include <sys/wait.h>
 #include <unistd.h>
 
@@ -17,6 +18,7 @@
 #include "data/ByteOrder.h"
 #include "data/MemberFileWriter.h"
 #include "data/Wave.h"
+#include "platform/ScratchFolder.h"
 #include "platform/Text.h"
 
 namespace fixtures {
@@ -132,16 +134,65 @@ MemberFileSpec ValidPair() {
   return spec;
 }
 
+namespace {
+
+// The folders of one test go when it ends, passed or failed.
+class TestFolderSweeper : public ::testing::EmptyTestEventListener {
+ public:
+  void OnTestStart(const ::testing::TestInfo&) override { inTest_ = true; }
+  void OnTestEnd(const ::testing::TestInfo&) override {
+    std::error_code ec;
+    for (const std::filesystem::path& folder : made_) std::filesystem::remove_all(folder, ec);
+    made_.clear();
+    inTest_ = false;
+  }
+  void Made(const std::filesystem::path& folder) {
+    if (inTest_) made_.push_back(folder);
+  }
+
+ private:
+  bool inTest_ = false;
+  std::vector<std::filesystem::path> made_;
+};
+
+TestFolderSweeper& Sweeper() {
+  // gtest owns its listeners and deletes them when the program ends.
+  static TestFolderSweeper* sweeper = [] {
+    auto* s = new TestFolderSweeper;
+    ::testing::UnitTest::GetInstance()->listeners().Append(s);
+    return s;
+  }();
+  return *sweeper;
+}
+// Listening from the start, before any test makes a folder.
+[[maybe_unused]] const TestFolderSweeper& kSweeper = Sweeper();
+
+// Every folder of the run lies in one of the process's own: removed when
+// the process ends, and by the next run when it was killed.
+struct RunFolder {
+  plat::ScratchFolder Folder{"pelmora-tests"};
+  // Passable for a test's child that runs as nobody; the folders in it
+  // stay closed unless a test opens one.
+  RunFolder() { ::chmod(Folder.Path().c_str(), 0711); }
+};
+
+const std::filesystem::path& Root() {
+  static const RunFolder root;
+  return root.Folder.Path();
+}
+
+}  // namespace
+
 std::filesystem::path TempFolder(const std::string& name) {
   std::string safe = name;
   for (char& c : safe) {
     if (!std::isalnum(static_cast<unsigned char>(c))) c = '_';
   }
-  std::string pattern =
-      (std::filesystem::path(::testing::TempDir()) / ("pelmora_" + safe + "_XXXXXX")).string();
+  std::string pattern = (Root() / (safe + "_XXXXXX")).string();
   if (mkdtemp(pattern.data()) == nullptr) {
     throw std::runtime_error("cannot make a temporary folder from " + pattern);
   }
+  Sweeper().Made(pattern);
   return pattern;
 }
 

@@ -60,8 +60,9 @@ std::vector<uint8_t> PatchHeader(std::vector<uint8_t> file,
 // sound and keyframes, the four shared sounds.
 MemberFileSpec ValidPair();
 
-// A fresh empty folder under the test temporary directory, removed by the
-// caller or left for the OS.
+// A fresh empty folder in the run's own temporary folder. It is removed
+// when the test that made it ends (a folder made outside a test, when the
+// run ends), whether the test passed or not.
 std::filesystem::path TempFolder(const std::string& name);
 void WriteFile(const std::filesystem::path& p, const std::vector<uint8_t>& bytes);
 std::vector<uint8_t> ReadFile(const std::filesystem::path& p);

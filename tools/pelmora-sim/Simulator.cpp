@@ -1,7 +1,5 @@
 #include "Simulator.h"
 
-#include <stdlib.h>
-
 #include <algorithm>
 #include <cstring>
 #include <ostream>
@@ -14,8 +12,10 @@
 #include "dialogs/fGetName.h"
 #include "platform/Clock.h"
 #include "platform/EventLoop.h"
+#include "platform/Files.h"
 #include "platform/Forms.h"
 #include "platform/Registry.h"
+#include "platform/ScratchFolder.h"
 #include "platform/SoundOut.h"
 #include "playback/uTimer.h"
 
@@ -29,29 +29,6 @@ constexpr plat::TimeUs kMs = 1000;
 constexpr int kHandPeriodMs = 100;
 constexpr int32_t kBeatStep = 9;
 constexpr int32_t kGameOverStep = 100;
-
-bool HasExtension(const fs::path& p, const char* ext) {
-  std::string e = p.extension().string();
-  std::transform(e.begin(), e.end(), e.begin(),
-                 [](unsigned char c) { return char(std::tolower(c)); });
-  return e == ext;
-}
-
-bool IsBestScoreFile(const fs::path& p) {
-  std::string n = p.filename().string();
-  std::transform(n.begin(), n.end(), n.begin(),
-                 [](unsigned char c) { return char(std::toupper(c)); });
-  return n == kBestScoreFileName;
-}
-
-fs::path MakeTempFolder() {
-  std::string pattern = (fs::temp_directory_path() / "pelmora-sim-XXXXXX").string();
-  if (mkdtemp(pattern.data()) == nullptr) {
-    throw std::runtime_error("cannot make a temporary folder in " +
-                             fs::temp_directory_path().string());
-  }
-  return pattern;
-}
 
 size_t Utf8Length(const std::string& s) {
   return size_t(std::count_if(s.begin(), s.end(), [](char c) { return (c & 0xC0) != 0x80; }));
@@ -68,7 +45,10 @@ struct Simulator::Impl {
     bool Answered = false;
   };
 
-  Impl(Options o, std::ostream& os) : opt(std::move(o)), out(os), app(clock, Headless()) {}
+  Impl(Options o, std::ostream& os)
+      : opt(std::move(o)), out(os), scratch("pelmora-sim"), app(clock, Headless()) {
+    scratch.RemoveOnSignals();
+  }
 
   static plat::AppOptions Headless() {
     plat::AppOptions a;
@@ -108,7 +88,9 @@ struct Simulator::Impl {
 
   Options opt;
   std::ostream& out;
-  fs::path tempFolder;
+  // The settings store and a copy of the best scores, gone however the run
+  // ends; everything that writes into it goes first.
+  plat::ScratchFolder scratch;
   plat::VirtualClock clock;
   plat::Application app;
   plat::RecordingSoundOut sound{clock};
@@ -136,23 +118,22 @@ void Simulator::Impl::Prepare() {
     throw std::runtime_error("not a folder: " + opt.Folder.string());
   }
   // The settings store is never the player's own.
-  tempFolder = MakeTempFolder();
-  registry = std::make_unique<plat::Registry>(tempFolder / "registry.txt");
-  fs::path programFolder = opt.Folder;
+  registry = std::make_unique<plat::Registry>(scratch.Path() / "registry.txt");
+  fs::path scoreFolder = opt.Folder;
   if (!opt.WriteScores) {
-    // Best scores go to the copy; the given folder is only read.
-    programFolder = tempFolder;
-    for (const auto& entry : fs::directory_iterator(opt.Folder)) {
-      const fs::path& p = entry.path();
-      if (!entry.is_regular_file()) continue;
-      if (HasExtension(p, ".pmd") || IsBestScoreFile(p)) {
-        fs::copy_file(p, tempFolder / p.filename(), fs::copy_options::overwrite_existing);
+    // The pairs are read where they are. The best scores, which a game may
+    // write, are copied: the part of the file the game reads.
+    scoreFolder = scratch.Path();
+    if (const auto table =
+            plat::ReadFileHead(opt.Folder / kBestScoreFileName, kBestScoreFileSize)) {
+      if (const std::error_code why = plat::SaveFile(scoreFolder / kBestScoreFileName, *table)) {
+        throw std::system_error(why, "cannot copy the best scores");
       }
     }
   }
-  std::string folder = programFolder.string();
-  if (folder.empty() || folder.back() != '/') folder += '/';
-  form = std::make_unique<TFormMain>(app, sound, *registry, folder, opt.Seed);
+  form = std::make_unique<TFormMain>(
+      app, sound, *registry,
+      TFormFolders{.Program = opt.Folder.string(), .BestScores = scoreFolder.string()}, opt.Seed);
   md = form->MemberData.get();
 
   for (const ScriptedPress& p : opt.Presses) (p.Bar > 0 ? barPresses : timedPresses).push_back(p);
@@ -510,11 +491,7 @@ Simulator::Simulator(Options options, std::ostream& out)
   impl_->StartGame();
 }
 
-Simulator::~Simulator() {
-  impl_->form.reset();
-  std::error_code ec;
-  if (!impl_->tempFolder.empty()) fs::remove_all(impl_->tempFolder, ec);
-}
+Simulator::~Simulator() = default;
 
 Result Simulator::Run(const Stop& stop) {
   return impl_->Run(stop);

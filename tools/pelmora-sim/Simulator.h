@@ -72,9 +72,9 @@ struct Result {
 
 class Simulator {
  public:
-  // Copies the member files (and a best-score file) to a temporary folder
-  // unless WriteScores, makes the window and starts a game on the chosen
-  // pair. Throws std::runtime_error when the folder cannot be used.
+  // Makes the window on the member files of the folder, with its best
+  // scores in a temporary copy unless WriteScores, and starts a game on the
+  // chosen pair. Throws std::runtime_error when the folder cannot be used.
   Simulator(Options options, std::ostream& out);
   ~Simulator();
   Simulator(const Simulator&) = delete;

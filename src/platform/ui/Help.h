@@ -26,8 +26,8 @@ struct HelpTopic {
 };
 
 std::vector<HelpTopic> ParseHelpText(std::string_view text);
-// Null when the file cannot be read, is too large to be a help file, or
-// holds no topic.
+// The file's topics, none when it holds no topic; null when it cannot be
+// read: missing, no regular file, or too large to be a help file.
 std::optional<std::vector<HelpTopic>> LoadHelpFile(const std::filesystem::path& file);
 
 class HelpTopicList;

@@ -1,15 +1,17 @@
 // Reading the help file into topics.
 #include <charconv>
-#include <fstream>
-#include <iterator>
+#include <cstdint>
+#include <string_view>
 
+#include "platform/Files.h"
 #include "platform/ui/Help.h"
 
 namespace plat {
 
 namespace {
 
-constexpr std::uintmax_t kMaxHelpFileBytes = 4u << 20;
+// Hundreds of times the help text we ship; anything larger is no help file.
+constexpr uint64_t kMaxHelpFileBytes = 1u << 20;
 
 std::string_view TrimRight(std::string_view s) {
   while (!s.empty() && (s.back() == ' ' || s.back() == '\t' || s.back() == '\r')) {
@@ -78,17 +80,11 @@ std::vector<HelpTopic> ParseHelpText(std::string_view text) {
 }
 
 std::optional<std::vector<HelpTopic>> LoadHelpFile(const std::filesystem::path& file) {
-  std::error_code error;
-  if (!std::filesystem::is_regular_file(file, error)) return std::nullopt;
-  const std::uintmax_t size = std::filesystem::file_size(file, error);
-  if (error || size > kMaxHelpFileBytes) return std::nullopt;
-  std::ifstream in(file, std::ios::binary);
-  if (!in) return std::nullopt;
-  std::string text((std::istreambuf_iterator<char>(in)), std::istreambuf_iterator<char>());
-  if (in.bad()) return std::nullopt;
-  std::vector<HelpTopic> topics = ParseHelpText(text);
-  if (topics.empty()) return std::nullopt;
-  return topics;
+  // A pipe or a device in the file's place is refused without waiting.
+  const std::optional<std::vector<uint8_t>> bytes = ReadRegularFile(file, kMaxHelpFileBytes);
+  if (!bytes) return std::nullopt;
+  return ParseHelpText(
+      std::string_view(reinterpret_cast<const char*>(bytes->data()), bytes->size()));
 }
 
 }  // namespace plat

@@ -308,8 +308,9 @@ void HelpViewer::Open(std::vector<HelpTopic> topics, int context) {
 
 void Application::ShowHelp(int context) {
   std::optional<std::vector<HelpTopic>> topics = LoadHelpFile(helpFile_);
-  if (!topics) {
-    MessageBox(*this, "ヘルプファイル " + helpFile_.string() + " を開けません。",
+  if (!topics || topics->empty()) {
+    const std::string problem = topics ? " にはヘルプの項目がありません。" : " を開けません。";
+    MessageBox(*this, "ヘルプファイル " + helpFile_.string() + problem,
                title_.empty() ? "ヘルプ" : title_, MsgButtons::Ok, MsgIcon::Warning);
     return;
   }

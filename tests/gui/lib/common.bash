@@ -6,7 +6,8 @@
 # the tempo gauge (see probe/gui_probe.cpp). A journey runs itself again on
 # a display of its own (xvfb-run): no window manager, nothing else on the
 # screen to cover the window or take the focus. To watch one on a display
-# that is like that, set PELMORA_GUI_DISPLAY=1 and DISPLAY.
+# that is like that, set PELMORA_GUI_DISPLAY=1 and DISPLAY. Its work folder
+# goes when it ends, passed or failed; PELMORA_GUI_KEEP=1 keeps it.
 #
 # Every wait polls what the screen shows, with a timeout; nothing waits a
 # fixed time where a condition can be watched.
@@ -55,10 +56,9 @@ journey_init() {
     sleep 0.25
   done
   xdotool getdisplaygeometry >/dev/null 2>&1 || { echo "$JOURNEY: display $DISPLAY does not answer" >&2; exit 1; }
-  WORK=$(mktemp -d)
+  WORK=$(mktemp -d "${TMPDIR:-/tmp}/pelmora-gui.XXXXXX")
   PID=""
   WID=""
-  KEEP_WORK=""
   trap journey_cleanup EXIT
   PROG_DIR=$WORK/prog
   mkdir -p "$PROG_DIR" "$WORK/home" "$WORK/config"
@@ -82,7 +82,8 @@ journey_cleanup() {
     done
     kill -KILL "$PID" 2>/dev/null || true
   fi
-  if [ -n "$KEEP_WORK" ]; then
+  # Shots and output of a failed journey are kept only when asked for.
+  if [ -n "${PELMORA_GUI_KEEP:-}" ]; then
     echo "$JOURNEY: shots and output kept in $WORK" >&2
   else
     rm -rf "$WORK"
@@ -96,7 +97,7 @@ fail() {
     tail -n 20 "$WORK/out.txt" >&2
   fi
   [ -n "$WID" ] && "$PROBE" "$WID" shot "$WORK/at_failure.ppm" 2>/dev/null
-  KEEP_WORK=1
+  [ -n "${PELMORA_GUI_KEEP:-}" ] || echo "$JOURNEY: set PELMORA_GUI_KEEP=1 to keep the shots" >&2
   exit 1
 }
 
