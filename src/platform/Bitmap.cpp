@@ -609,7 +609,10 @@ std::vector<uint8_t> EncodeBmp8(int width, int height, std::span<const uint8_t> 
       indices.size() != size_t(width) * size_t(height)) {
     throw std::invalid_argument("an 8-bit BMP needs 1 to 256 colours and one index a pixel");
   }
-  std::vector<uint8_t> out = BmpHeaders(width, height, 8, table);
+  // A count of 0 declares the full table of 256 entries: it is written so.
+  std::vector<Color> written = table;
+  if (colorsUsed == 0) written.resize(256, kBlack);
+  std::vector<uint8_t> out = BmpHeaders(width, height, 8, written);
   PutU32At(out, 46, colorsUsed);
   const int64_t padding = BmpStride(width, 8) - width;
   for (int y = height - 1; y >= 0; --y) {

@@ -178,7 +178,8 @@ std::optional<BmpColorTable> FindBmpColorTable(std::span<const uint8_t> bytes);
 
 // An uncompressed bottom-up 8-bit BMP with a 40-byte header: `indices` are
 // width x height colour indices, top row first; the whole table (1 to 256
-// colours) is written and its colours-used count is `colorsUsed`. Throws
+// colours, made 256 with black when `colorsUsed` is 0, which declares a
+// full table) is written and its colours-used count is `colorsUsed`. Throws
 // std::invalid_argument when the sizes do not fit together.
 std::vector<uint8_t> EncodeBmp8(int width, int height, std::span<const uint8_t> indices,
                                 const std::vector<Color>& table, uint32_t colorsUsed);

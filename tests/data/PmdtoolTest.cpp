@@ -301,7 +301,7 @@ TEST_F(PackManifest, SoundsOfCommonToolsAreStoredAsEightBitMono) {
   for (size_t i = 0; i < odd.size(); ++i) odd[i] = uint8_t(i * 7);
   const Case cases[] = {
       {"sox.wav", Riff({FormatChunk(1, 22050, 8), Chunk("data", odd), kList}), "", 22050, 1001, -1,
-       "8-bit mono 22050 Hz stored as 8-bit mono 22050 Hz"},
+       "8-bit mono 22050 Hz with other chunks or a pad byte, stored in the plain layout"},
       {"stereo16.wav",
        Riff({kList, FormatChunk(2, 44100, 16), Chunk("data", Samples16(2 * 441, 0x2000))}), "",
        44100, 441, 160, "16-bit stereo 44100 Hz stored as 8-bit mono 44100 Hz"},
@@ -492,9 +492,15 @@ TEST(Pmdtool, CheckSaysWhatAnAuthorShouldFix) {
   };
   const auto none = [](Bytes b) { return b; };
   const Case cases[] = {
-      {"cell 0 first", [](auto& s) { s.Members[0].Actions[2].Keyframes[0].second[1] = 0; }, none,
-       "member 0 action 2 key 1 shows cell 0 of layer 1, which hides the layer (cells count from "
-       "1); write 1"},
+      {"cells counted from 0",
+       [](auto& s) {
+         for (auto& a : s.Members[0].Actions) {
+           for (auto& [time, cells] : a.Keyframes) --cells[0];  // 0 to 2 of 1 to 3
+         }
+       },
+       none,
+       "member 0 action 0 key 1 shows cell 0 of layer 0, which hides the layer, and no key of the "
+       "member shows its last cell (3): cells count from 1; write 1"},
       {"no sound", [](auto& s) { s.Members[1].Actions[12].Sound.clear(); }, none,
        "member 1 action 12 (reaction: the player pressed right where left was due) has no sound: "
        "the game skips the action"},
@@ -505,23 +511,25 @@ TEST(Pmdtool, CheckSaysWhatAnAuthorShouldFix) {
        [](auto& s) {
          s.Members[0].Actions[5].Keyframes.push_back({400, {1, 1, 1, 1}});
        },
-       none, "member 0 action 5 key 3 comes at 400 ms, after the sound's end at 100 ms"},
+       none, "member 0 action 5 key 4 comes at 400 ms, after the sound's end at 100 ms"},
       {"cell past the strip", [](auto& s) { s.Members[1].Actions[3].Keyframes[1].second[2] = 4; },
        none, "member 1 action 3 key 2 uses cell 4 of layer 2, whose strip has 3 cells"},
       {"wide caption",
        [](auto& s) {
-         s.Members[0].Actions[8].CaptionUtf8 = "ＷＷＷＷＷＷＷＷＷＷＷＷＷＷＷＷＷＷＷ";
+         s.Members[0].Actions[8].CaptionUtf8 = "WWWWWWWWWWWWWWWWWWWWWWWWWWWWWWWWWWWWWW";
        },
        none,
        "member 0 action 8 (right call) has the caption "
-       "\"ＷＷＷＷＷＷＷＷＷＷＷＷＷＷＷＷＷＷＷ\", "},
+       "\"WWWWWWWWWWWWWWWWWWWWWWWWWWWWWWWWWWWWWW\", "},
       {"many colours", [](auto& s) { s.Members[1].Layers[0].Strip = Colourful(48, 16, 200); }, none,
        "member 1 layer 0 strip has 200 colours: on a 256-colour palette display"},
       {"backdrop size", [](auto& s) { s.Members[0].Backdrop = Colourful(200, 100, 3); }, none,
        "member 0 backdrop is 200x100, but the view is 304x304"},
       {"rates of the pair",
        [](auto& s) { s.Members[1].Actions[6].Sound = fixtures::FlatWave(4410, 128, 44100); }, none,
-       "have the rates 22050, 44100 and 22050 Hz: the pair action needs one rate"},
+       "member 0 action 6 (the pair action, both members at once after each introduction) and "
+       "member 1 action 6 and the backing (shared 0) have the rates 22050, 44100 and 22050 Hz: "
+       "the pair action needs one rate"},
       {"pair without keys", [](auto& s) { s.Members[1].Actions[6].Keyframes.clear(); }, none,
        "member 1 action 6 (the pair action, both members at once after each introduction) has no "
        "keyframes: the pair action is skipped"},
@@ -584,7 +592,9 @@ TEST(Pmdtool, NewWritesAStarterPairThatPacksAndPassesEveryCheck) {
   TMemberData& d = t.Open();
   ASSERT_FALSE(d.LightLoad(d.GetMemberFilePath()));
   ASSERT_FALSE(d.FullLoad(d.GetMemberFilePath()));
-  EXPECT_FALSE(d.BuildPairAction());
+  for (const TMember& m : d.Members) {
+    for (const TAction& a : m.Actions) EXPECT_FALSE(a.Sound.Absent());
+  }
   // A second time it keeps the author's work.
   const ToolRun again = Pmdtool(t.folder, {"new", dir.string()});
   EXPECT_EQ(again.status, 1);
@@ -598,7 +608,7 @@ TEST(Pmdtool, NewWritesAStarterPairThatPacksAndPassesEveryCheck) {
 TEST(Pmdtool, UnpackWritesSoundsInTheFormPackKeeps) {
   auto spec = fixtures::ValidPair();
   spec.Members[0].Actions[7].Sound =
-      Riff({FormatChunk(1, 22050, 8), Chunk("data", Bytes(1001, 140)), kList});
+      Riff({FormatChunk(1, 22050, 8), Chunk("data", Bytes(2205, 140)), kList});
   spec.Members[1].Actions[2].Sound = fixtures::Wave(Samples16(2 * 2205, 0x1000), 22050, 2, 16);
   LoaderHarness t("pmdcanon");
   t.Write("A.PMD", spec);
@@ -614,7 +624,7 @@ TEST(Pmdtool, UnpackWritesSoundsInTheFormPackKeeps) {
     const Bytes w = fixtures::ReadFile(one / name);
     EXPECT_TRUE(wave::View(w).IsCanonical() && wave::View(w).Is8BitMono()) << name;
   }
-  EXPECT_EQ(fixtures::ReadFile(one / "m0_action07.wav"), fixtures::FlatWave(1001, 140));
+  EXPECT_EQ(fixtures::ReadFile(one / "m0_action07.wav"), fixtures::FlatWave(2205, 140));
   const ToolRun pack =
       Pmdtool(t.folder, {"pack", (one / "manifest.txt").string(), t.Path("B.PMD")});
   ASSERT_EQ(pack.status, 0) << pack.err;
@@ -654,7 +664,8 @@ TEST(Pmdtool, UnpackThatCannotFinishFailsAndLeavesNoHalfFile) {
   const fs::path full = t.folder / "full";
   const ToolRun r = Pmdtool(t.folder, {"unpack", t.Path("A.PMD"), full.string()}, 5000);
   EXPECT_EQ(r.status, 1);
-  EXPECT_NE(r.err.find(": cannot be written (File too large); free some space"), std::string::npos)
+  EXPECT_NE(r.err.find("/full/shared3.wav cannot be written (File too large); free some space"),
+            std::string::npos)
       << r.err;
   ExpectOneForm(r.err);
   expectOnlyWholeFiles(full);

@@ -272,7 +272,7 @@ const std::vector<uint8_t> kRle8Rows = {3, 3, 1, 1, 0, 1, 2, 0, 0, 0, 0, 2};  //
 
 TEST(BmpRead, RunLengthPicturesDecodeAsTheirRowsWouldUncompressed) {
   const std::vector<uint32_t> table = {0x000000, 0xFFFFFF, 0xFF0000, 0x000080};
-  const auto plain = Bitmap::FromBmp(HandBuilt(4, 3, 8, 0, table, kRle8Rows));
+  const auto plain = Bitmap::FromBmp(HandBuilt(4, 3, 8, 0, table, kRle8Rows, 4));
   ASSERT_TRUE(plain);
   const auto rle8 = Bitmap::FromBmp(HandBuilt(4, 3, 8, 1, table, kRle8Stream, 4));
   ASSERT_TRUE(rle8);
@@ -387,8 +387,10 @@ TEST(BmpColorTableAt, FollowsTheHeaderWhateverItsSize) {
 TEST(BmpWrite, EightBitKeepsIndicesTableAndDeclaredCount) {
   const std::vector<Color> table = {kBlack, Rgb(1, 2, 3), kWhite};
   const std::vector<uint8_t> indices = {0, 1, 2, 2, 1, 0};
+  // A count of 0 declares 256 colours: the table is written whole.
   const auto bytes = EncodeBmp8(3, 2, indices, table, 0);
   EXPECT_EQ(U32At(bytes, kColorsUsed), 0u);
+  EXPECT_EQ(U32At(bytes, kPixelOffset), kTable + 4 * 256);
   const auto back = Bitmap::FromBmp(bytes);
   ASSERT_TRUE(back);
   EXPECT_EQ(back->Pixel(1, 0), Rgb(1, 2, 3));

@@ -4,7 +4,7 @@
 
 #include <cstdlib>
 
-#include "LoaderHarness.h"
+#include "data/LoaderHarness.h"
 #include "platform/authoring/MediaConvert.h"
 #include "support/Fixtures.h"
 #include "support/ToolRun.h"

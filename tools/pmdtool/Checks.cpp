@@ -151,15 +151,35 @@ class Checker {
     }
   }
 
+  static int CellsOf(const TLayer& l) {
+    return l.Strip && l.Width > 0 ? l.Strip->Width() / l.Width : 0;
+  }
+
+  // Cell 0 hides a layer, which a pair may well mean at an action's start;
+  // with the strip's last cell never shown by the member, it is rather the
+  // mark of cells counted from 0.
+  bool CountsFromZero(int m, int layer) const {
+    const TMember& mem = d_.Members[m];
+    const int last = CellsOf(mem.Layers[layer]);
+    for (const TAction& act : mem.Actions) {
+      for (const TKeyframe& k : act.Keyframes) {
+        if (k.Cells[layer] >= last) return false;
+      }
+    }
+    return last > 0;
+  }
+
   void Keys(int m, int a, const TAction& act) {
     const TMember& mem = d_.Members[m];
     if (!act.Keyframes.empty()) {
       for (int i = 0; i < kLayerCount; ++i) {
-        if (act.Keyframes[0].Cells[i] == 0 && mem.Layers[i].Strip) {
+        if (act.Keyframes[0].Cells[i] == 0 && CountsFromZero(m, i)) {
           Add({Place::Key, m, a, 0},
               "shows cell 0 of layer " + N(i) +
-                  ", which hides the layer (cells count from 1); write 1 for the first cell, or "
-                  "-1 to hide it on purpose");
+                  ", which hides the layer, and no key of the member shows its last cell (" +
+                  N(CellsOf(mem.Layers[i])) +
+                  "): cells count from 1; write 1 for the first cell, or -1 to hide the layer on "
+                  "purpose");
         }
       }
     }
@@ -168,7 +188,7 @@ class Checker {
         const TLayer& l = mem.Layers[i];
         const int cell = act.Keyframes[k].Cells[i];
         if (cell <= 0 || !l.Strip) continue;
-        const int cells = l.Width > 0 ? l.Strip->Width() / l.Width : 0;
+        const int cells = CellsOf(l);
         if (cell > cells) {
           Add({Place::Key, m, a, int(k)},
               "uses cell " + N(cell) + " of layer " + N(i) + ", whose strip has " + N(cells) +

@@ -120,10 +120,14 @@ class Packer {
     try {
       const plat::MonoSound8 sound = plat::ConvertToMono8(bytes, asked);
       const plat::SoundSource& from = sound.Source;
-      Note(line, Quoted(s.File) + ": " + std::to_string(from.BitsPerSample) + "-bit" +
-                     (from.FloatSamples ? " float " : " ") + Channels(from.Channels) + " " +
-                     std::to_string(from.Rate) + " Hz stored as 8-bit mono " +
-                     std::to_string(sound.Rate) + " Hz");
+      const std::string source = std::to_string(from.BitsPerSample) + "-bit" +
+                                 (from.FloatSamples ? " float " : " ") + Channels(from.Channels) +
+                                 " " + std::to_string(from.Rate) + " Hz";
+      const std::string stored = "8-bit mono " + std::to_string(sound.Rate) + " Hz";
+      Note(line, Quoted(s.File) + ": " + source +
+                     (source == stored ? " with other chunks or a pad byte, stored in the plain "
+                                         "layout the game rewrites"
+                                       : " stored as " + stored));
       return wave::MakeImage(sound.Samples, sound.Rate);
     } catch (const plat::MediaError& e) {
       throw PackError(At(manifest_, line) + what + ": " + Quoted(s.File) + " is " + e.what() +

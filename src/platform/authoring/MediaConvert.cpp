@@ -4,7 +4,6 @@
 #include <SDL_image.h>
 
 #include <algorithm>
-#include <map>
 #include <memory>
 #include <optional>
 #include <unordered_map>
@@ -76,11 +75,12 @@ std::vector<Color> RgbPixels(SDL_Surface* s) {
   return out;
 }
 
-// A paletted surface keeps its table and indices.
-std::vector<uint8_t> PalettedBmp(SDL_Surface* s, uint32_t declared) {
+// A paletted surface keeps its table (the `entries` the file holds) and
+// its indices.
+std::vector<uint8_t> PalettedBmp(SDL_Surface* s, int64_t entries, uint32_t declared) {
   const SDL_Palette* p = s->format->palette;
   std::vector<Color> table;
-  for (int i = 0; i < p->ncolors && i < 256; ++i) {
+  for (int i = 0; i < p->ncolors && i < 256 && i < entries; ++i) {
     table.push_back(Rgb(p->colors[i].r, p->colors[i].g, p->colors[i].b));
   }
   std::vector<uint8_t> indices(size_t(s->w) * size_t(s->h));
@@ -169,18 +169,23 @@ MonoSound8 ConvertToMono8(std::span<const uint8_t> wave, uint32_t rate) {
   out.Source = {spec.channels, int(SDL_AUDIO_BITSIZE(spec.format)),
                 SDL_AUDIO_ISFLOAT(spec.format) != 0, uint32_t(spec.freq)};
   out.Rate = rate != 0 ? rate : DefaultSoundRate(out.Source.Rate);
-  using Stream = std::unique_ptr<SDL_AudioStream, decltype(&SDL_FreeAudioStream)>;
-  const Stream stream(
-      SDL_NewAudioStream(spec.format, spec.channels, spec.freq, AUDIO_U8, 1, int(out.Rate)),
-      SDL_FreeAudioStream);
-  if (!stream || SDL_AudioStreamPut(stream.get(), buffer, int(length)) != 0 ||
-      SDL_AudioStreamFlush(stream.get()) != 0) {
+  // One conversion of the whole sound: channels mixed down, samples to
+  // 8 bits, the rate changed, in a buffer of the size SDL asks for.
+  SDL_AudioCVT cvt;
+  if (SDL_BuildAudioCVT(&cvt, spec.format, spec.channels, spec.freq, AUDIO_U8, 1, int(out.Rate)) <
+      0) {
     throw MediaError("cannot be converted: " + SdlReason());
   }
-  out.Samples.resize(size_t(SDL_AudioStreamAvailable(stream.get())));
-  const int got = SDL_AudioStreamGet(stream.get(), out.Samples.data(), int(out.Samples.size()));
-  if (got < 0) throw MediaError("cannot be converted: " + SdlReason());
-  out.Samples.resize(size_t(got));
+  if (length > uint32_t(INT32_MAX) / uint32_t(std::max(cvt.len_mult, 1))) {
+    throw MediaError("too long to convert");
+  }
+  std::vector<uint8_t> work(size_t(length) * size_t(std::max(cvt.len_mult, 1)));
+  std::copy_n(buffer, length, work.begin());
+  cvt.buf = work.data();
+  cvt.len = int(length);
+  if (SDL_ConvertAudio(&cvt) != 0) throw MediaError("cannot be converted: " + SdlReason());
+  work.resize(size_t(cvt.len_cvt));
+  out.Samples = std::move(work);
   return out;
 }
 
@@ -198,9 +203,11 @@ StoredPicture ConvertToStoredBmp(std::span<const uint8_t> bytes, int64_t maxPixe
   if (IsStoredFormBmp(bytes)) {
     out.Bmp.assign(bytes.begin(), bytes.end());
   } else if (s->format->palette != nullptr && s->format->BitsPerPixel == 8) {
+    // A BMP's own table and count; a PNG's palette, all of it declared.
     const std::optional<BmpColorTable> t = FindBmpColorTable(bytes);
+    const int64_t entries = t ? t->Entries : s->format->palette->ncolors;
     const int64_t declared = t ? t->Declared : s->format->palette->ncolors;
-    out.Bmp = PalettedBmp(s.get(), uint32_t(std::clamp<int64_t>(declared, 0, 256)));
+    out.Bmp = PalettedBmp(s.get(), entries, uint32_t(std::clamp<int64_t>(declared, 0, 256)));
   } else {
     out.Bmp = DirectBmp(s.get());
   }
