@@ -260,6 +260,17 @@ TEST_F(PackManifest, WritesWhatTheManifestSays) {
   EXPECT_NE(r.err.find(Manifest() + ": member 0 action 5 "), std::string::npos) << r.err;
 }
 
+// The author may write another version (to test a reader, say); pack does,
+// and says at the line that the game will not read it.
+TEST_F(PackManifest, AVersionTheGameWillNotReadIsSaidAtItsLine) {
+  const ToolRun r = Pack("# old\npmd 3\n");
+  EXPECT_EQ(r.status, 0) << r.err;
+  EXPECT_EQ(r.err, Manifest() +
+                       ":2: version 3, but the game reads only version 4; make it again with "
+                       "\"pmd 4\" in the manifest\n");
+  EXPECT_TRUE(fs::exists(t_.folder / "OUT.PMD"));
+}
+
 TEST_F(PackManifest, QuotedNamesRatesAndCaptions) {
   fixtures::WriteFile(t_.folder / "my strip.bmp", fixtures::Bmp8(32, 16, {plat::kBlack}, 0));
   fixtures::WriteFile(t_.folder / "a \"b\".wav", fixtures::FlatWave(2205, 100, 22050));
