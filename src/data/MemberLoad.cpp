@@ -19,8 +19,6 @@ class ScopeExit {
   F f_;
 };
 
-constexpr size_t kBmpColorsUsedAt = 46;
-constexpr size_t kBmpColorTableAt = 54;
 constexpr int32_t kMaxPaletteColors = 128;
 
 }  // namespace
@@ -189,14 +187,19 @@ void TMemberData::LoadPicture(const TBlockEntry& e, std::unique_ptr<plat::Bitmap
   }
 }
 
+// The colour table is read where the picture's own header says it lies,
+// after that header, not at byte 54, which is right for 40-byte headers
+// only. The oldest (12-byte) header declares no count: its paletted
+// pictures always carry the full table, of three-byte entries.
 bool TMemberData::ReadBmpPalette(std::span<const uint8_t> bmp) {
-  const int32_t declared = int32_t(le::U32(bmp, kBmpColorsUsedAt));
-  PaletteCount = std::clamp(declared, 0, kMaxPaletteColors);
+  const std::optional<plat::BmpColorTable> table = plat::FindBmpColorTable(bmp);
+  const int64_t declared = table ? table->Declared : 0;
+  PaletteCount = int32_t(std::clamp<int64_t>(declared, 0, kMaxPaletteColors));
   for (int32_t i = 0; i < PaletteCount; ++i) {
-    const size_t at = kBmpColorTableAt + 4 * size_t(i);
+    const size_t at = table->Offset + table->EntrySize * size_t(i);
     const uint32_t bgrx = le::U32(bmp, at);
     PaletteColors[size_t(i)] = {uint8_t(bgrx), uint8_t(bgrx >> 8), uint8_t(bgrx >> 16),
-                                uint8_t(bgrx >> 24)};
+                                table->EntrySize == 4 ? uint8_t(bgrx >> 24) : uint8_t(0)};
   }
   host_.MergeMemberPalette(PaletteColors, PaletteCount);
   return true;

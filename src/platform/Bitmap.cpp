@@ -119,6 +119,9 @@ void PutU16(std::vector<uint8_t>& out, uint16_t v) {
   out.push_back(uint8_t(v));
   out.push_back(uint8_t(v >> 8));
 }
+void PutU32At(std::vector<uint8_t>& out, size_t at, uint32_t v) {
+  for (int i = 0; i < 4; ++i) out[at + size_t(i)] = uint8_t(v >> (8 * i));
+}
 
 constexpr size_t kFileHeaderSize = 14;
 constexpr uint32_t kInfoHeaderSize = 40;
@@ -387,46 +390,148 @@ void Bitmap::Rectangle(const Rect& r, std::optional<Color> brush) {
   }
 }
 
-bool IsAcceptableBmp(std::span<const uint8_t> bytes) {
-  constexpr int64_t kLimit = INT32_MAX;
-  const int64_t size = int64_t(bytes.size());
-  if (size < int64_t(kFileHeaderSize) + 4 || size >= kLimit) return false;
-  if (bytes[0] != 'B' || bytes[1] != 'M') return false;
-  const int64_t pixelOffset = ReadU32(bytes, 10);
-  const int64_t infoSize = ReadU32(bytes, 14);
-  if (infoSize != 40 && infoSize != 108 && infoSize != 124) return false;
-  const int64_t headersEnd = int64_t(kFileHeaderSize) + infoSize;
-  if (headersEnd > size) return false;
-  const int64_t width = int32_t(ReadU32(bytes, 18));
-  const int64_t height = std::llabs(int64_t(int32_t(ReadU32(bytes, 22))));
-  if (width < 1 || width > kMaxBmpSide || height < 1 || height > kMaxBmpSide) return false;
-  if (ReadU16(bytes, 26) != 1) return false;
-  const int64_t bits = ReadU16(bytes, 28);
-  if (bits != 1 && bits != 4 && bits != 8 && bits != 16 && bits != 24 && bits != 32) return false;
-  const uint32_t compression = ReadU32(bytes, 30);
-  const bool bitfields = compression == kBiBitfields;
-  if (compression != kBiRgb && !(bitfields && (bits == 16 || bits == 32))) return false;
-  // Behind a 40-byte header the three colour masks follow it.
-  const int64_t tableStart = headersEnd + (bitfields && infoSize == 40 ? 12 : 0);
-  const int64_t colorsUsed = ReadU32(bytes, 46);
-  int64_t tableEntries = colorsUsed;
-  if (bits <= 8) {
-    if (colorsUsed > (int64_t(1) << bits)) return false;
-    if (colorsUsed == 0) tableEntries = int64_t(1) << bits;
+namespace {
+
+constexpr uint32_t kCoreHeaderSize = 12;
+constexpr uint32_t kOs2HeaderSize = 64;
+constexpr uint32_t kBiRle8 = 1;
+constexpr uint32_t kBiRle4 = 2;
+
+// What the checks need of a BMP image's headers. The oldest (12-byte)
+// header has 16-bit sizes, no compression and no colour count, and its
+// colour table has three bytes an entry.
+struct BmpHeader {
+  uint32_t InfoSize = 0;
+  int64_t Width = 0, Height = 0;  // height as stored: negative for top-down rows
+  int64_t Planes = 0, Bits = 0;
+  uint32_t Compression = kBiRgb;
+  int64_t ColorsUsed = 0;
+  int64_t PixelOffset = 0;
+};
+
+std::optional<BmpHeader> ReadBmpHeader(std::span<const uint8_t> bytes) {
+  if (bytes.size() < kFileHeaderSize + 4 || bytes[0] != 'B' || bytes[1] != 'M') return std::nullopt;
+  BmpHeader h;
+  h.InfoSize = ReadU32(bytes, 14);
+  h.PixelOffset = ReadU32(bytes, 10);
+  const bool known = h.InfoSize == kCoreHeaderSize || h.InfoSize == 40 || h.InfoSize == 52 ||
+                     h.InfoSize == 56 || h.InfoSize == kOs2HeaderSize || h.InfoSize == 108 ||
+                     h.InfoSize == 124;
+  if (!known || kFileHeaderSize + h.InfoSize > bytes.size()) return std::nullopt;
+  if (h.InfoSize == kCoreHeaderSize) {
+    h.Width = ReadU16(bytes, 18);
+    h.Height = ReadU16(bytes, 20);
+    h.Planes = ReadU16(bytes, 22);
+    h.Bits = ReadU16(bytes, 24);
+    return h;
   }
+  h.Width = int32_t(ReadU32(bytes, 18));
+  h.Height = int32_t(ReadU32(bytes, 22));
+  h.Planes = ReadU16(bytes, 26);
+  h.Bits = ReadU16(bytes, 28);
+  h.Compression = ReadU32(bytes, 30);
+  h.ColorsUsed = ReadU32(bytes, 46);
+  return h;
+}
+
+// The colour table's place and size as the decoder reads it: behind a
+// 40-byte header with bit fields, the three colour masks come first.
+BmpColorTable TableOf(const BmpHeader& h) {
+  BmpColorTable t;
+  t.Offset =
+      kFileHeaderSize + h.InfoSize + (h.Compression == kBiBitfields && h.InfoSize == 40 ? 12 : 0);
+  t.EntrySize = h.InfoSize == kCoreHeaderSize ? 3 : 4;
+  if (h.InfoSize == kCoreHeaderSize) {
+    t.Entries = h.Bits <= 8 ? int64_t(1) << h.Bits : 0;
+    t.Declared = t.Entries;
+  } else {
+    t.Declared = int32_t(uint32_t(h.ColorsUsed));  // a count above 2^31 is malformed: negative
+    t.Entries = h.Bits <= 8 && h.ColorsUsed == 0 ? int64_t(1) << h.Bits : h.ColorsUsed;
+  }
+  return t;
+}
+
+// Walks a run-length stream without decoding it. It must end with its
+// end-of-picture mark inside the bytes, and may write no more pixels than
+// the decoded picture holds nor move above its top row: the decoder drops
+// such writes one by one, so a short stream of long runs would otherwise
+// cost far more time than its picture is worth.
+bool IsBoundedRleStream(std::span<const uint8_t> s, int64_t width, int64_t height, bool rle8) {
+  const int64_t budget = (width + 3) / 4 * 4 * height;  // the decoded rows, padded
+  int64_t written = 0, rows = 0;
+  size_t i = 0;
+  auto take = [&](int64_t pixels) { return (written += pixels) <= budget; };
+  while (i + 1 < s.size()) {
+    const uint8_t count = s[i], value = s[i + 1];
+    i += 2;
+    if (count != 0) {
+      if (!take(count)) return false;
+      continue;
+    }
+    switch (value) {
+      case 0:  // end of row
+        if (++rows > height) return false;
+        break;
+      case 1:  // end of picture
+        return true;
+      case 2:  // move right and up
+        if (i + 1 >= s.size()) return false;
+        if (!take(s[i]) || (rows += s[i + 1]) > height) return false;
+        i += 2;
+        break;
+      default: {  // literal pixels, padded to an even count of bytes
+        const size_t bytes = rle8 ? value : (size_t(value) + 1) / 2;
+        if (!take(value)) return false;
+        i += bytes + (bytes & 1);
+        break;
+      }
+    }
+  }
+  return false;
+}
+
+}  // namespace
+
+bool IsAcceptableBmp(std::span<const uint8_t> bytes) {
+  const int64_t size = int64_t(bytes.size());
+  if (size >= INT32_MAX) return false;
+  const std::optional<BmpHeader> h = ReadBmpHeader(bytes);
+  if (!h) return false;
+  const int64_t width = h->Width, height = std::llabs(h->Height);
+  if (width < 1 || width > kMaxBmpSide || height < 1 || height > kMaxBmpSide) return false;
+  if (h->Planes != 1) return false;
+  const int64_t bits = h->Bits;
+  if (bits != 1 && bits != 2 && bits != 4 && bits != 8 && bits != 16 && bits != 24 && bits != 32) {
+    return false;
+  }
+  // Run-length streams hold bottom-up rows of their own depth only; the OS/2
+  // header gives bit-field compression another meaning.
+  const uint32_t c = h->Compression;
+  const bool rle = (c == kBiRle8 && bits == 8) || (c == kBiRle4 && bits == 4);
+  const bool bitfields =
+      c == kBiBitfields && (bits == 16 || bits == 32) && h->InfoSize != kOs2HeaderSize;
+  if (c != kBiRgb && !rle && !bitfields) return false;
+  if (rle && h->Height < 0) return false;
+  const BmpColorTable table = TableOf(*h);
+  if (bits <= 8 && table.Entries > (int64_t(1) << bits)) return false;
   // The table lies inside the bytes, and the pixels after it.
-  const int64_t tableEnd = tableStart + tableEntries * 4;
-  if (tableEnd > size || pixelOffset < tableEnd) return false;
-  return pixelOffset + BmpStride(width, bits) * height <= size;
+  const int64_t tableEnd = int64_t(table.Offset) + table.Entries * int64_t(table.EntrySize);
+  if (tableEnd > size || h->PixelOffset < tableEnd || h->PixelOffset >= size) return false;
+  if (rle) {
+    return IsBoundedRleStream(bytes.subspan(size_t(h->PixelOffset)), width, height, c == kBiRle8);
+  }
+  return h->PixelOffset + BmpStride(width, bits) * height <= size;
+}
+
+std::optional<BmpColorTable> FindBmpColorTable(std::span<const uint8_t> bytes) {
+  const std::optional<BmpHeader> h = ReadBmpHeader(bytes);
+  if (!h) return std::nullopt;
+  return TableOf(*h);
 }
 
 int64_t BmpPixelCount(std::span<const uint8_t> bytes) {
-  if (bytes.size() < kFileHeaderSize + 4 || bytes[0] != 'B' || bytes[1] != 'M') return 0;
-  // The oldest header holds 16-bit sizes; every later one 32-bit sizes.
-  const bool core = ReadU32(bytes, 14) == 12;
-  const int64_t width = core ? ReadU16(bytes, 18) : int32_t(ReadU32(bytes, 18));
-  const int64_t height = core ? ReadU16(bytes, 20) : int32_t(ReadU32(bytes, 22));
-  return std::llabs(width) * std::llabs(height);
+  const std::optional<BmpHeader> h = ReadBmpHeader(bytes);
+  return h ? std::llabs(h->Width) * std::llabs(h->Height) : 0;
 }
 
 std::optional<Bitmap> Bitmap::FromBmp(std::span<const uint8_t> bytes) {
@@ -485,17 +590,34 @@ std::vector<uint8_t> Bitmap::ToBmp8(const std::vector<Color>& table) const {
   if (table.empty() || table.size() > 256) {
     throw std::invalid_argument("an 8-bit BMP needs a colour table of 1 to 256 entries");
   }
-  std::vector<uint8_t> out = BmpHeaders(width_, height_, 8, table);
-  const int64_t padding = BmpStride(width_, 8) - width_;
   // Pictures hold few distinct colours; remember each one's index.
   std::unordered_map<Color, uint8_t> indexOf;
-  for (int y = height_ - 1; y >= 0; --y) {
-    for (int x = 0; x < width_; ++x) {
-      const Color c = pixels_[size_t(y) * width_ + x];
-      auto found = indexOf.find(c);
-      if (found == indexOf.end()) found = indexOf.emplace(c, uint8_t(NearestIndex(table, c))).first;
-      out.push_back(found->second);
+  std::vector<uint8_t> indices(pixels_.size());
+  for (size_t i = 0; i < pixels_.size(); ++i) {
+    auto found = indexOf.find(pixels_[i]);
+    if (found == indexOf.end()) {
+      found = indexOf.emplace(pixels_[i], uint8_t(NearestIndex(table, pixels_[i]))).first;
     }
+    indices[i] = found->second;
+  }
+  return EncodeBmp8(width_, height_, indices, table, uint32_t(table.size()));
+}
+
+std::vector<uint8_t> EncodeBmp8(int width, int height, std::span<const uint8_t> indices,
+                                const std::vector<Color>& table, uint32_t colorsUsed) {
+  if (table.empty() || table.size() > 256 || width < 0 || height < 0 ||
+      indices.size() != size_t(width) * size_t(height)) {
+    throw std::invalid_argument("an 8-bit BMP needs 1 to 256 colours and one index a pixel");
+  }
+  // A count of 0 declares the full table of 256 entries: it is written so.
+  std::vector<Color> written = table;
+  if (colorsUsed == 0) written.resize(256, kBlack);
+  std::vector<uint8_t> out = BmpHeaders(width, height, 8, written);
+  PutU32At(out, 46, colorsUsed);
+  const int64_t padding = BmpStride(width, 8) - width;
+  for (int y = height - 1; y >= 0; --y) {
+    const auto row = indices.subspan(size_t(y) * size_t(width), size_t(width));
+    out.insert(out.end(), row.begin(), row.end());
     out.insert(out.end(), size_t(padding), 0);
   }
   return out;

@@ -151,12 +151,38 @@ class Bitmap {
 };
 
 // Checks that a BMP image is one the decoder may be given: the file and
-// information headers, sizes, dimensions, bit depth, colour count and that
-// the pixel block fits the bytes. Exposed for tests and the fuzzer.
+// information headers (any the system decoder reads: the 12-byte core
+// header, 40 bytes and its later versions), sizes, dimensions, bit depth,
+// compression (none, bit fields, or run-length for 4- and 8-bit rows),
+// colour count, that the pixel block fits the bytes and that a run-length
+// stream ends inside them without writing past the picture. Exposed for
+// tests and the fuzzer.
 bool IsAcceptableBmp(std::span<const uint8_t> bytes);
 // Width times height as a BMP image's header gives them, before anything is
 // decoded; 0 when there is no such header.
 int64_t BmpPixelCount(std::span<const uint8_t> bytes);
+
+// Where a BMP image keeps its colour table: right after its information
+// header, whatever that header's size (after the three colour masks that
+// follow a 40-byte header with bit fields).
+struct BmpColorTable {
+  size_t Offset = 0;
+  size_t EntrySize = 4;  // blue, green, red, reserved; 3 behind the core header
+  int64_t Entries = 0;   // what the decoder reads
+  // The colours-used count (byte 46); the core header has none, and its
+  // paletted images always carry the full table, which counts as declared.
+  int64_t Declared = 0;
+};
+// Nullopt when there is no BMP header of a known size.
+std::optional<BmpColorTable> FindBmpColorTable(std::span<const uint8_t> bytes);
+
+// An uncompressed bottom-up 8-bit BMP with a 40-byte header: `indices` are
+// width x height colour indices, top row first; the whole table (1 to 256
+// colours, made 256 with black when `colorsUsed` is 0, which declares a
+// full table) is written and its colours-used count is `colorsUsed`. Throws
+// std::invalid_argument when the sizes do not fit together.
+std::vector<uint8_t> EncodeBmp8(int width, int height, std::span<const uint8_t> indices,
+                                const std::vector<Color>& table, uint32_t colorsUsed);
 
 // Clips a w x h transfer from (sx, sy) of a picture with bounds srcBounds to
 // (dx, dy) of one with bounds destBounds, moving all six values in step.

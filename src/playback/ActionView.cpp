@@ -1,5 +1,7 @@
 // Drawing a member's view: backdrop, layer cells and the speech balloon.
 
+#include "playback/ActionView.h"
+
 #include <cstdint>
 
 #include "data/Globals.h"
@@ -9,9 +11,10 @@
 
 namespace {
 
-constexpr int kBalloonX = 4, kBalloonY = 276;
 constexpr plat::Color kBalloonEdge = plat::Rgb(128, 128, 128);
 const plat::FontSpec kBalloonFont{16, true, plat::kBlack};
+
+}  // namespace
 
 // Paints the backdrop over the whole view. A view that lost its size is made
 // whole again, and whatever a short backdrop leaves uncovered is white.
@@ -29,6 +32,8 @@ void PaintBackdrop(const TMember& member, plat::Bitmap& view) {
   if (backdrop != nullptr) view.Draw(0, 0, *backdrop);
 }
 
+namespace {
+
 // Draws cell n (1-based) of a layer. A cell of an absent strip, or one that
 // does not lie wholly across the strip's width, is left out rather than
 // drawn from outside the picture.
@@ -41,17 +46,34 @@ void PaintCell(const TLayer& layer, int n, plat::Bitmap& view) {
 
 }  // namespace
 
-void TMemberData::ComposeView(int m, const std::array<int8_t, kLayerCount>& cells) {
-  if (m < 0 || m > 1) return;
-  plat::Image& image = *ViewImages[m];
-  plat::Bitmap& view = image.Picture();
-  const TMember& member = Members[m];
+void ComposeMemberView(const TMember& member, const std::array<int8_t, kLayerCount>& cells,
+                       const plat::Bitmap* balloon, plat::Bitmap& view) {
   PaintBackdrop(member, view);
   // Opaque copies in layer order: later layers cover earlier ones.
   for (int i = 0; i < kLayerCount; ++i) {
     if (cells[i] > 0) PaintCell(member.Layers[i], cells[i], view);
   }
-  if (ShowBalloons && BalloonShown[m]) view.Draw(kBalloonX, kBalloonY, BalloonBitmaps[m]);
+  if (balloon != nullptr) view.Draw(kBalloonX, kBalloonY, *balloon);
+}
+
+void DrawBalloon(plat::Bitmap& balloon, const plat::Rect& textRect,
+                 const std::string& captionSjis) {
+  if (balloon.Width() != kBalloonWidth || balloon.Height() != kBalloonHeight) {
+    balloon.SetSize(kBalloonWidth, kBalloonHeight);
+  }
+  // The outline's left and top sides fall outside the bitmap: what is left
+  // is a white strip with a grey line along its right and bottom edges.
+  balloon.SetPen(kBalloonEdge);
+  balloon.Rectangle({-1, -1, kBalloonWidth, kBalloonHeight}, plat::kWhite);
+  balloon.DrawCentredText(textRect, plat::SjisToUtf8(captionSjis), kBalloonFont);
+}
+
+void TMemberData::ComposeView(int m, const std::array<int8_t, kLayerCount>& cells) {
+  if (m < 0 || m > 1) return;
+  plat::Image& image = *ViewImages[m];
+  ComposeMemberView(Members[m], cells,
+                    ShowBalloons && BalloonShown[m] ? &BalloonBitmaps[m] : nullptr,
+                    image.Picture());
   image.Repaint();
 }
 
@@ -69,13 +91,5 @@ void TMemberData::PrepareBalloon(int m) {
     return;
   }
   BalloonShown[m] = true;
-  plat::Bitmap& balloon = BalloonBitmaps[m];
-  if (balloon.Width() != kBalloonWidth || balloon.Height() != kBalloonHeight) {
-    balloon.SetSize(kBalloonWidth, kBalloonHeight);
-  }
-  // The outline's left and top sides fall outside the bitmap: what is left
-  // is a white strip with a grey line along its right and bottom edges.
-  balloon.SetPen(kBalloonEdge);
-  balloon.Rectangle({-1, -1, kBalloonWidth, kBalloonHeight}, plat::kWhite);
-  balloon.DrawCentredText(BalloonTextRect, plat::SjisToUtf8(action->Caption), kBalloonFont);
+  DrawBalloon(BalloonBitmaps[m], BalloonTextRect, action->Caption);
 }

@@ -49,6 +49,46 @@ TEST(Palette, CountAbove128IsClamped) {
   EXPECT_EQ(t.host.Merges[0].Colors[127].Green, 128);
 }
 
+// The colour table lies right after the information header, whatever its
+// size; the oldest header has three-byte entries and no count, so its full
+// table counts as declared.
+TEST(Palette, TheTableIsReadWhereTheHeaderEnds) {
+  std::vector<uint8_t> v5 = fixtures::Bmp8(16, 16, Table(10), 3);
+  const uint32_t extra = 124 - 40;
+  v5.insert(v5.begin() + 54, extra, 0xEE);  // a longer header, not colours
+  v5[14] = 124;
+  v5[10] = uint8_t(v5[10] + extra);
+  std::vector<uint8_t> core = {'B', 'M', 0, 0, 0, 0, 0, 0, 0, 0, 0, 0, 0,
+                               0,   12,  0, 0, 0, 2, 0, 1, 0, 1, 0, 4, 0};
+  for (int i = 0; i < 16; ++i)
+    core.insert(core.end(), {uint8_t(i), uint8_t(2 * i), uint8_t(3 * i)});
+  core[10] = uint8_t(core.size());
+  core.insert(core.end(), {0x12, 0, 0, 0});
+  struct Case {
+    std::vector<uint8_t> strip;
+    int32_t count;
+    TBmpColor second;
+  };
+  const Case cases[] = {
+      {v5, 10, {0, 254, 1, 0}},  // Table(10)[1]: red 1, green 254, blue 0
+      {core, 16, {1, 2, 3, 0}},
+  };
+  for (const Case& c : cases) {
+    LoaderHarness t("palettehdr", true);
+    auto spec = fixtures::ValidPair();
+    spec.Members[0].Layers[0].Strip = c.strip;
+    t.Write("A.PMD", spec);
+    TMemberData& d = t.Open();
+    ASSERT_FALSE(d.LightLoad(d.GetMemberFilePath()));
+    ASSERT_TRUE(d.Members[0].Layers[0].Strip) << c.count;
+    EXPECT_EQ(d.PaletteCount, c.count);
+    ASSERT_FALSE(t.host.Merges.empty());
+    const TBmpColor got = t.host.Merges[0].Colors[1];
+    EXPECT_EQ((std::array<int, 4>{got.Blue, got.Green, got.Red, got.Reserved}),
+              (std::array<int, 4>{c.second.Blue, c.second.Green, c.second.Red, c.second.Reserved}));
+  }
+}
+
 TEST(Palette, EachLightLoadReadsTheTableAgain) {
   LoaderHarness t("palette2", true);
   auto spec = fixtures::ValidPair();

@@ -228,8 +228,8 @@ INSTANTIATE_TEST_SUITE_P(
     testing::Values(Malformed{"Empty", Resize(0)}, Malformed{"FileHeaderOnly", Resize(14)},
                     Malformed{"HeaderCutShort", Resize(40)},
                     Malformed{"NotBM", [](std::vector<uint8_t>& b) { b[1] = 'A'; }},
-                    Malformed{"CoreHeader", SetU32(kInfoSize, 12)},
-                    Malformed{"Os2Header", SetU32(kInfoSize, 64)},
+                    Malformed{"UnknownHeaderSize", SetU32(kInfoSize, 44)},
+                    Malformed{"TableBeyondALongerHeader", SetU32(kInfoSize, 64)},
                     Malformed{"HugeHeader", SetU32(kInfoSize, 0xFFFFFFF0)},
                     Malformed{"WidthZero", SetU32(kWidth, 0)},
                     Malformed{"WidthNegative", SetU32(kWidth, uint32_t(-3))},
@@ -244,9 +244,11 @@ INSTANTIATE_TEST_SUITE_P(
                                 PutU32At(b, kHeight, 16384);
                               }},
                     Malformed{"TwoPlanes", SetU16(kPlanes, 2)},
-                    Malformed{"TwoBits", SetU16(kBits, 2)}, Malformed{"ZeroBits", SetU16(kBits, 0)},
+                    Malformed{"ThreeBits", SetU16(kBits, 3)},
+                    Malformed{"ZeroBits", SetU16(kBits, 0)},
                     Malformed{"SixtyFourBits", SetU16(kBits, 64)},
-                    Malformed{"RunLengthEncoded", SetU32(kCompression, 1)},
+                    Malformed{"RunLengthWithoutAnEndMark", SetU32(kCompression, 1)},
+                    Malformed{"FourBitRunLengthOnEightBits", SetU32(kCompression, 2)},
                     Malformed{"BitfieldsOnEightBit", SetU32(kCompression, 3)},
                     Malformed{"Jpeg", SetU32(kCompression, 4)},
                     Malformed{"MoreColoursThanBitsAllow", SetU32(kColorsUsed, 257)},
@@ -257,6 +259,144 @@ INSTANTIATE_TEST_SUITE_P(
                     Malformed{"PixelsBeyondTheBytes", SetU32(kPixelOffset, 0xFFFFFFF0)},
                     Malformed{"PixelBlockCutShort", [](std::vector<uint8_t>& b) { b.pop_back(); }}),
     [](const testing::TestParamInfo<Malformed>& info) { return info.param.name; });
+
+// What ImageMagick and the like write for palette pictures: run-length
+// rows, bottom row first. 4 x 3 pixels, top row first: 0 0 0 2 / 0 1 2 0 /
+// 3 3 1 1, where the zeros of the upper rows are skipped by the stream.
+const std::vector<uint8_t> kRle8Stream = {
+    0x02, 0x03, 0x02, 0x01, 0x00, 0x00,  // bottom row: two 3s, two 1s, end of row
+    0x00, 0x03, 0x00, 0x01, 0x02, 0x00,  // three literal pixels and a pad byte
+    0x00, 0x02, 0x00, 0x01,              // move no further right, one row up
+    0x01, 0x02, 0x00, 0x01};             // one pixel, end of picture
+const std::vector<uint8_t> kRle8Rows = {3, 3, 1, 1, 0, 1, 2, 0, 0, 0, 0, 2};  // bottom-up
+
+TEST(BmpRead, RunLengthPicturesDecodeAsTheirRowsWouldUncompressed) {
+  const std::vector<uint32_t> table = {0x000000, 0xFFFFFF, 0xFF0000, 0x000080};
+  const auto plain = Bitmap::FromBmp(HandBuilt(4, 3, 8, 0, table, kRle8Rows, 4));
+  ASSERT_TRUE(plain);
+  const auto rle8 = Bitmap::FromBmp(HandBuilt(4, 3, 8, 1, table, kRle8Stream, 4));
+  ASSERT_TRUE(rle8);
+  EXPECT_EQ(*rle8, *plain);
+  // Four bits: 4 x 2, top row 1 2 1 2, bottom row 3 3 3 0.
+  const auto plain4 =
+      Bitmap::FromBmp(HandBuilt(4, 2, 4, 0, table, {0x33, 0x30, 0, 0, 0x12, 0x12, 0, 0}, 4));
+  ASSERT_TRUE(plain4);
+  const auto rle4 = Bitmap::FromBmp(
+      HandBuilt(4, 2, 4, 2, table,
+                {0x03, 0x33, 0x01, 0x00, 0x00, 0x00, 0x00, 0x04, 0x12, 0x12, 0x00, 0x01}, 4));
+  ASSERT_TRUE(rle4);
+  EXPECT_EQ(*rle4, *plain4);
+}
+
+TEST(BmpRead, BrokenRunLengthStreamsAreRejectedBeforeDecoding) {
+  const std::vector<uint32_t> table = {0x000000, 0xFFFFFF, 0xFF0000, 0x000080};
+  auto stream = [](std::vector<uint8_t> s) { return s; };
+  struct Case {
+    const char* name;
+    std::vector<uint8_t> bytes;
+  };
+  std::vector<uint8_t> cut = kRle8Stream;
+  cut.resize(cut.size() - 2);
+  std::vector<uint8_t> rows(14, 0);  // fourteen ends of row: above the top
+  rows.insert(rows.end(), {0x00, 0x01});
+  std::vector<uint8_t> longRuns;  // 255 pixels a run, 20 times: 5100 for 12
+  for (int i = 0; i < 20; ++i) longRuns.insert(longRuns.end(), {0xFF, 0x01});
+  longRuns.insert(longRuns.end(), {0x00, 0x01});
+  std::vector<uint8_t> topDown = HandBuilt(4, 3, 8, 1, table, kRle8Stream, 4);
+  PutU32At(topDown, kHeight, uint32_t(-3));
+  const Case cases[] = {
+      {"EndMarkCutOff", HandBuilt(4, 3, 8, 1, table, cut, 4)},
+      {"LiteralCutShort", HandBuilt(4, 3, 8, 1, table, stream({0x00, 0x05, 1, 2}), 4)},
+      {"MoveCutShort", HandBuilt(4, 3, 8, 1, table, stream({0x00, 0x02, 0x01}), 4)},
+      {"RowsAboveTheTop", HandBuilt(4, 3, 8, 1, table, rows, 4)},
+      {"RunsFarPastThePicture", HandBuilt(4, 3, 8, 1, table, longRuns, 4)},
+      {"TopDownRows", topDown},
+      {"EightBitRunsOnTwentyFourBits", HandBuilt(4, 3, 24, 1, {}, kRle8Stream)},
+      {"NoStreamAtAll", HandBuilt(4, 3, 8, 1, table, {}, 4)},
+  };
+  for (const Case& c : cases) {
+    EXPECT_FALSE(IsAcceptableBmp(c.bytes)) << c.name;
+    EXPECT_FALSE(Bitmap::FromBmp(c.bytes)) << c.name;
+  }
+}
+
+// The oldest header: 16-bit sizes, no compression or colour count, and a
+// full colour table of three-byte entries.
+std::vector<uint8_t> CoreHeaderBmp(uint16_t width, uint16_t height, uint16_t bits,
+                                   const std::vector<uint8_t>& table,
+                                   const std::vector<uint8_t>& pixels) {
+  std::vector<uint8_t> b(26, 0);
+  b[0] = 'B';
+  b[1] = 'M';
+  PutU32At(b, kInfoSize, 12);
+  PutU16At(b, 18, width);
+  PutU16At(b, 20, height);
+  PutU16At(b, 22, 1);
+  PutU16At(b, 24, bits);
+  b.insert(b.end(), table.begin(), table.end());
+  PutU32At(b, kPixelOffset, uint32_t(b.size()));
+  b.insert(b.end(), pixels.begin(), pixels.end());
+  PutU32At(b, kFileSize, uint32_t(b.size()));
+  return b;
+}
+
+TEST(BmpRead, CoreHeaderPicturesLoad) {
+  std::vector<uint8_t> table(3 * 256, 0);
+  table[3] = 0x30;  // entry 1: blue 0x30, green 0x20, red 0x10
+  table[4] = 0x20;
+  table[5] = 0x10;
+  const auto paletted = Bitmap::FromBmp(CoreHeaderBmp(2, 1, 8, table, {1, 0, 0, 0}));
+  ASSERT_TRUE(paletted);
+  EXPECT_EQ(paletted->Pixel(0, 0), Rgb(0x10, 0x20, 0x30));
+  EXPECT_EQ(paletted->Pixel(1, 0), kBlack);
+  const auto direct = Bitmap::FromBmp(CoreHeaderBmp(1, 2, 24, {}, {3, 2, 1, 0, 6, 5, 4, 0}));
+  ASSERT_TRUE(direct);
+  EXPECT_EQ(direct->Pixel(0, 0), Rgb(4, 5, 6));
+  EXPECT_EQ(direct->Pixel(0, 1), Rgb(1, 2, 3));
+  // The table must be there whole.
+  table.resize(3 * 255);
+  EXPECT_FALSE(Bitmap::FromBmp(CoreHeaderBmp(2, 1, 8, table, {1, 0, 0, 0})));
+}
+
+TEST(BmpColorTableAt, FollowsTheHeaderWhateverItsSize) {
+  const std::vector<uint8_t> v40 = Bitmap(2, 2).ToBmp8(kTable4);
+  struct Case {
+    std::vector<uint8_t> bytes;
+    size_t offset, entrySize;
+    int64_t declared;
+  };
+  std::vector<uint8_t> core = CoreHeaderBmp(2, 1, 4, std::vector<uint8_t>(48, 0), {0, 0, 0, 0});
+  const Case cases[] = {
+      {v40, 54, 4, 4},
+      {WithInfoSize(v40, 108), 14 + 108, 4, 4},
+      {WithInfoSize(v40, 124), 14 + 124, 4, 4},
+      {core, 26, 3, 16},
+      {HandBuilt(2, 1, 32, 3, {0xFF0000, 0xFF00, 0xFF}, {0, 0, 0, 0, 0, 0, 0, 0}), 54 + 12, 4, 0},
+  };
+  for (const Case& c : cases) {
+    const auto t = FindBmpColorTable(c.bytes);
+    ASSERT_TRUE(t);
+    EXPECT_EQ(t->Offset, c.offset);
+    EXPECT_EQ(t->EntrySize, c.entrySize);
+    EXPECT_EQ(t->Declared, c.declared);
+    EXPECT_TRUE(IsAcceptableBmp(c.bytes)) << c.offset;
+  }
+  EXPECT_FALSE(FindBmpColorTable(std::vector<uint8_t>{'B', 'M', 0}));
+}
+
+TEST(BmpWrite, EightBitKeepsIndicesTableAndDeclaredCount) {
+  const std::vector<Color> table = {kBlack, Rgb(1, 2, 3), kWhite};
+  const std::vector<uint8_t> indices = {0, 1, 2, 2, 1, 0};
+  // A count of 0 declares 256 colours: the table is written whole.
+  const auto bytes = EncodeBmp8(3, 2, indices, table, 0);
+  EXPECT_EQ(U32At(bytes, kColorsUsed), 0u);
+  EXPECT_EQ(U32At(bytes, kPixelOffset), kTable + 4 * 256);
+  const auto back = Bitmap::FromBmp(bytes);
+  ASSERT_TRUE(back);
+  EXPECT_EQ(back->Pixel(1, 0), Rgb(1, 2, 3));
+  EXPECT_EQ(back->Pixel(0, 1), kWhite);
+  EXPECT_THROW(EncodeBmp8(3, 3, indices, table, 3), std::invalid_argument);
+}
 
 TEST(BmpRead, SixteenBitImagesAreAccepted) {
   // 5-5-5 BI_RGB: pure red and pure blue.

@@ -1,16 +1,16 @@
 // info: what a member file holds, and whether the game accepts it.
 #include <ostream>
 
+#include "Checks.h"
 #include "Commands.h"
 #include "LoadedFile.h"
+#include "Manifest.h"
+#include "Messages.h"
 #include "platform/Text.h"
 
 namespace pmd {
 
 namespace {
-
-const char* const kSharedRoles[kSharedSoundCount] = {"backing", "left press", "right press",
-                                                     "game over"};
 
 std::string Stored(const TBlockEntry& e) {
   const uint32_t size = uint32_t(e.Size);
@@ -19,26 +19,6 @@ std::string Stored(const TBlockEntry& e) {
            std::to_string(e.Offset);
   }
   return std::to_string(size) + " bytes at " + std::to_string(e.Offset);
-}
-
-// Why the game left a block out for its size, or empty.
-std::string Refusal(const TMemberData& d, const TBlockEntry& e) {
-  for (const TRefusedBlock& r : d.RefusedBlocks) {
-    if (r.Entry.Offset != e.Offset || r.Entry.Size != e.Size) continue;
-    const std::string over = std::to_string(r.Size - r.Limit);
-    switch (r.Why) {
-      case TRefusedBlock::BlockLimit:
-        return std::to_string(r.Size) + " bytes, over the " +
-               std::to_string(kMaxBlockSize) + "-byte limit of a block by " + over;
-      case TRefusedBlock::PictureLimit:
-        return std::to_string(r.Size) + " pixels, over the " + std::to_string(kMaxPicturePixels) +
-               "-pixel limit of a picture by " + over;
-      case TRefusedBlock::PairBudget:
-        return std::to_string(r.Size) + " bytes loaded, over what is left of the pair's " +
-               std::to_string(kPairBudget) + "-byte budget by " + over;
-    }
-  }
-  return {};
 }
 
 std::string SoundLine(const TMemberData& d, const TDataBlock& sound, const TBlockEntry& e) {
@@ -62,7 +42,8 @@ std::string PictureLine(const TMemberData& d, const plat::Bitmap* picture, const
 
 void PrintAction(std::ostream& out, const TMemberData& d, int a, const TAction& act,
                  const TActionEntry& e) {
-  out << "  action " << a << ": " << SoundLine(d, act.Sound, e.SoundEntry) << "\n";
+  out << "  action " << a << " (" << kActionRoles[a]
+      << "): " << SoundLine(d, act.Sound, e.SoundEntry) << "\n";
   out << "    " << act.KeyframeCount() << " keyframes";
   if (!act.Keyframes.empty()) {
     out << " at";
@@ -72,14 +53,23 @@ void PrintAction(std::ostream& out, const TMemberData& d, int a, const TAction& 
   out << "; caption \"" << plat::SjisToUtf8(act.Caption) << "\"\n";
 }
 
+// Prints the findings; the number printed.
+size_t Report(const std::string& path, const LoadedFile& f, std::ostream& err) {
+  if (!f.Accepted()) {
+    err << At(path) << f.Reason() << "\n";
+    return 1;
+  }
+  const std::vector<Finding> findings = CheckPair(f);
+  for (const Finding& x : findings) err << At(path) << x.Text << "\n";
+  return findings.size();
+}
+
 }  // namespace
 
 int InfoCommand(const std::string& path, std::ostream& out, std::ostream& err) {
   const LoadedFile f(path);
-  if (!f.Accepted()) {
-    err << "pmdtool: " << path << ": rejected: " << f.Reason() << "\n";
-    return 1;
-  }
+  Report(path, f, err);
+  if (!f.Accepted()) return 1;
   const TMemberData& d = f.Data();
   const TMemberFileHeader& h = d.FileHeader;
   out << path << ": member file version " << h.Version << ", " << f.Size() << " bytes\n";
@@ -102,6 +92,13 @@ int InfoCommand(const std::string& path, std::ostream& out, std::ostream& err) {
   }
   out << "palette: " << d.PaletteCount << " colours from the first picture that declares them\n";
   out << "accepted\n";
+  return 0;
+}
+
+int CheckCommand(const std::string& path, std::ostream& out, std::ostream& err) {
+  const LoadedFile f(path);
+  if (Report(path, f, err) != 0) return 1;
+  out << At(path) << "the game reads it and every check passes\n";
   return 0;
 }
 

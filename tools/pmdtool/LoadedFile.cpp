@@ -2,6 +2,7 @@
 
 #include <filesystem>
 
+#include "Checks.h"
 #include "data/Wave.h"
 
 namespace pmd {
@@ -10,32 +11,49 @@ LoadedFile::LoadedFile(const std::string& path) {
   const std::filesystem::path p(path);
   std::string folder = p.parent_path().string();
   data_ = std::make_unique<TMemberData>(host_, sound_, folder.empty() ? "./" : folder + "/", 0);
-  file_ = plat::RegularFile::Open(p);
+  file_ = plat::RegularFile::Open(p, &openError_);
   const bool failed = data_->LightLoad(path) || data_->FullLoad(path);
   if (failed) reason_ = Diagnose();
 }
 
 std::string LoadedFile::Diagnose() const {
-  if (!file_) return "cannot be opened";
+  if (!file_) return "cannot be opened (" + openError_.message() + "); check the name and path";
+  const uint64_t size = file_->Size();
+  if (size < kMemberFileHeaderSize) {
+    return "the file ends at byte " + std::to_string(size) + ", inside its " +
+           std::to_string(kMemberFileHeaderSize) + "-byte header: it is cut short; make it again";
+  }
   const TMemberFileHeader& h = data_->FileHeader;
-  if (!HasMemberFileMagic(h)) return "not a member file (its first bytes are not \"LXPM\")";
+  if (!HasMemberFileMagic(h)) {
+    return "not a member file (its first bytes are not \"LXPM\"); give a file that pmdtool "
+           "pack wrote";
+  }
   if (h.Version != kMemberFileVersion) {
-    return "version " + std::to_string(h.Version) + ", the game reads version " +
-           std::to_string(kMemberFileVersion);
+    return "version " + std::to_string(h.Version) + ", but the game reads only version " +
+           std::to_string(kMemberFileVersion) + "; make it again with \"pmd 4\" in the manifest";
   }
   for (int m = 0; m < 2; ++m) {
     for (int a = 0; a < kActionCount; ++a) {
+      const std::string action = "member " + std::to_string(m) + " action " + std::to_string(a);
+      const TActionEntry& e = h.MemberHeaders[m].ActionEntries[a];
+      if (e.KeyframeCount != 0 && KeyframesEnd(e) > size) {
+        return "the file ends at byte " + std::to_string(size) + ", before the keyframes of " +
+               action + " (bytes " + std::to_string(e.KeyframeOffset) + " to " +
+               std::to_string(KeyframesEnd(e)) + "): it is cut short; make it again";
+      }
       const auto& keys = data_->Members[m].Actions[a].Keyframes;
       for (size_t i = 1; i < keys.size(); ++i) {
         if (keys[i].Time <= keys[i - 1].Time) {
-          return "keyframe times of member " + std::to_string(m) + " action " + std::to_string(a) +
-                 " are not strictly ascending (" + std::to_string(keys[i - 1].Time) + " then " +
-                 std::to_string(keys[i].Time) + " ms)";
+          return "keyframe times of " + action + " do not rise (" +
+                 std::to_string(keys[i - 1].Time) + " then " + std::to_string(keys[i].Time) +
+                 " ms), so the game refuses the file; give each key a later time than the one "
+                 "before";
         }
       }
     }
   }
-  return host_.Messages.empty() ? "rejected by the loader" : host_.Messages.back();
+  return (host_.Messages.empty() ? "refused by the game" : host_.Messages.back()) +
+         std::string("; make it again with pmdtool pack");
 }
 
 std::string DescribeWave(std::span<const uint8_t> image) {

@@ -21,10 +21,12 @@ class LoadedFile {
   explicit LoadedFile(const std::string& path);
 
   bool Accepted() const { return reason_.empty(); }
-  // Why the game rejects the file, in one line; empty when it accepts it.
+  // Why the game rejects the file ("what is wrong; what to do", to follow
+  // the file's name); empty when it accepts it.
   const std::string& Reason() const { return reason_; }
 
   const TMemberData& Data() const { return *data_; }
+  TMemberData& Data() { return *data_; }
   const THeadlessHost& Host() const { return host_; }
   // The file as it was opened; its blocks are read from it at their offsets.
   const plat::RegularFile& File() const { return *file_; }
@@ -38,6 +40,7 @@ class LoadedFile {
   plat::RecordingSoundOut sound_{clock_, /*supports44k=*/true};
   std::unique_ptr<TMemberData> data_;
   std::optional<plat::RegularFile> file_;
+  std::error_code openError_;
   std::string reason_;
 };
 

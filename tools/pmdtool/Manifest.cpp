@@ -5,22 +5,34 @@
 
 namespace pmd {
 
+const char* const kActionRoles[kActionCount] = {
+    "greeting on the title and selection screens",
+    "first introduction, each level",
+    "second introduction in level 1",
+    "second introduction in level 2",
+    "second introduction in level 3",
+    "third introduction, just before the beat",
+    "the pair action, both members at once after each introduction",
+    "left call",
+    "right call",
+    "reaction: the player let a bar pass",
+    "reaction: the player pressed in a member's bar",
+    "reaction: the player pressed after the right member's call",
+    "reaction: the player pressed right where left was due",
+    "reaction: the player pressed left where right was due",
+    "farewell after a game lost in level 1",
+    "farewell after a game lost in level 2",
+    "farewell after a game lost in level 3",
+    "closing bow, the last step of a game",
+};
+
+const char* const kSharedRoles[kSharedSoundCount] = {"backing mixed into the pair action",
+                                                     "left press", "right press", "game over"};
+
 namespace {
 
 bool IsSpace(char c) {
   return c == ' ' || c == '\t';
-}
-
-// Splits off the next word; `rest` keeps what follows its separator.
-std::string_view NextWord(std::string_view& rest) {
-  size_t i = 0;
-  while (i < rest.size() && IsSpace(rest[i])) ++i;
-  size_t j = i;
-  while (j < rest.size() && !IsSpace(rest[j])) ++j;
-  const std::string_view word = rest.substr(i, j - i);
-  // Exactly one separator is taken, so a caption keeps its own spaces.
-  rest = rest.substr(j < rest.size() ? j + 1 : j);
-  return word;
 }
 
 class LineParser {
@@ -28,25 +40,42 @@ class LineParser {
   LineParser(std::string_view line, const std::string& file, int number)
       : rest_(line), file_(file), number_(number) {}
 
-  [[noreturn]] void Fail(const std::string& why) const {
-    throw ManifestError(file_ + ":" + std::to_string(number_) + ": " + why);
+  [[noreturn]] void Fail(const std::string& whatAndWhy) const {
+    throw ManifestError(file_ + ":" + std::to_string(number_) + ": " + whatAndWhy);
   }
 
+  bool AtEnd() {
+    SkipSpace();
+    return rest_.empty() || rest_[0] == '#';
+  }
+
+  // The next word; a word in double quotes may hold spaces, with a
+  // backslash before a quote or a backslash inside it.
   std::string Word(const char* what) {
-    const std::string_view w = NextWord(rest_);
-    if (w.empty()) Fail(std::string("missing ") + what);
-    return std::string(w);
+    SkipSpace();
+    if (rest_.empty()) Fail(std::string("missing ") + what + "; see the line's form in the guide");
+    if (rest_[0] == '"') return Quoted(what);
+    size_t j = 0;
+    while (j < rest_.size() && !IsSpace(rest_[j])) ++j;
+    std::string w(rest_.substr(0, j));
+    rest_.remove_prefix(j);
+    return w;
   }
 
   int64_t Number(const char* what, int64_t lo, int64_t hi) {
     const std::string w = Word(what);
+    return ToNumber(w, what, lo, hi);
+  }
+
+  int64_t ToNumber(const std::string& w, const char* what, int64_t lo, int64_t hi) {
     int64_t v = 0;
     const auto [end, ec] = std::from_chars(w.data(), w.data() + w.size(), v);
-    if (ec != std::errc() || end != w.data() + w.size())
-      Fail(std::string("bad ") + what + " \"" + w + "\"");
+    if (ec != std::errc() || end != w.data() + w.size()) {
+      Fail(std::string("bad ") + what + " \"" + w + "\"; write a whole number");
+    }
     if (v < lo || v > hi) {
       Fail(std::string(what) + " " + w + " outside " + std::to_string(lo) + ".." +
-           std::to_string(hi));
+           std::to_string(hi) + "; use a number in that range");
     }
     return v;
   }
@@ -57,19 +86,95 @@ class LineParser {
     return w == "-" ? std::string() : w;
   }
 
-  std::string Rest() const { return std::string(rest_); }
+  // A sound file and its optional "rate=HZ".
+  ManifestSound Sound(const char* what) {
+    ManifestSound s{FileName(what), 0};
+    // Looked at, not taken: a caption keeps the spaces it begins with.
+    size_t i = 0;
+    while (i < rest_.size() && IsSpace(rest_[i])) ++i;
+    if (rest_.substr(i, 5) == "rate=") {
+      const std::string w = Word("rate");
+      s.Rate = uint32_t(ToNumber(w.substr(5), "rate", kMinRate, kMaxRate));
+    }
+    return s;
+  }
+
+  // The caption: the rest of the line as it stands after one separator, or
+  // a quoted string (for one that begins or ends with spaces).
+  std::string Caption() {
+    if (!rest_.empty() && IsSpace(rest_[0])) rest_.remove_prefix(1);
+    if (!rest_.empty() && rest_[0] == '"') {
+      std::string text = Quoted("caption");
+      End();
+      return text;
+    }
+    std::string text(rest_);
+    rest_ = {};
+    return text;
+  }
 
   // Nothing more may follow but a comment.
   void End() {
-    const std::string_view extra = NextWord(rest_);
-    if (!extra.empty() && extra[0] != '#') Fail("unexpected \"" + std::string(extra) + "\"");
+    if (!AtEnd()) {
+      const std::string extra = Word("word");
+      Fail("unexpected \"" + extra + "\"; remove it, or quote a name that holds spaces");
+    }
   }
 
  private:
+  void SkipSpace() {
+    while (!rest_.empty() && IsSpace(rest_[0])) rest_.remove_prefix(1);
+  }
+
+  std::string Quoted(const char* what) {
+    std::string w;
+    size_t i = 1;
+    for (; i < rest_.size() && rest_[i] != '"'; ++i) {
+      if (rest_[i] == '\\' && i + 1 < rest_.size()) ++i;
+      w += rest_[i];
+    }
+    if (i >= rest_.size()) {
+      Fail(std::string("the ") + what + " opens a quote that the line does not close; add the " +
+           "closing \"");
+    }
+    rest_.remove_prefix(i + 1);
+    return w;
+  }
+
   std::string_view rest_;
   const std::string& file_;
   int number_;
 };
+
+std::string Quote(const std::string& w) {
+  std::string q = "\"";
+  for (char c : w) {
+    if (c == '"' || c == '\\') q += '\\';
+    q += c;
+  }
+  return q + "\"";
+}
+
+// A word as ParseManifest reads it back: quoted when it holds spaces,
+// quotes or a leading "#"; "-" for none.
+std::string QuoteIfNeeded(const std::string& w) {
+  if (w.empty()) return "-";
+  const bool plain = w.find_first_of(" \t\"\\") == std::string::npos && w[0] != '#';
+  return plain ? w : Quote(w);
+}
+
+std::string SoundText(const ManifestSound& s) {
+  std::string t = QuoteIfNeeded(s.File);
+  if (!s.File.empty() && s.Rate != 0) t += " rate=" + std::to_string(s.Rate);
+  return t;
+}
+
+// A caption that the plain form would not give back as it is is quoted.
+std::string CaptionText(const std::string& c) {
+  const bool quote =
+      IsSpace(c.front()) || IsSpace(c.back()) || c.front() == '"' || c.rfind("rate=", 0) == 0;
+  return quote ? Quote(c) : c;
+}
 
 }  // namespace
 
@@ -77,7 +182,7 @@ Manifest ParseManifest(const std::string& text, const std::string& fileName) {
   Manifest m;
   std::array<bool, kSharedSoundCount> sharedSeen{};
   std::array<bool, 2> backdropSeen{};
-  bool versionSeen = false;
+  bool rateSeen = false;
   int member = -1;
   ManifestAction* lastAction = nullptr;
 
@@ -92,26 +197,34 @@ Manifest ParseManifest(const std::string& text, const std::string& fileName) {
     if (!line.empty() && line.back() == '\r') line.remove_suffix(1);
 
     LineParser p(line, fileName, number);
-    std::string_view probe = line;
-    const std::string_view keyword = NextWord(probe);
-    if (keyword.empty() || keyword[0] == '#') continue;
-    p.Word("statement");
+    if (p.AtEnd()) continue;
+    const std::string keyword = p.Word("statement");
 
     auto needMember = [&] {
-      if (member < 0) p.Fail(std::string(keyword) + " before any \"member\" line");
+      if (member < 0)
+        p.Fail(keyword + " before any \"member\" line; put \"member 0\" or \"member 1\" first");
       return &m.Members[size_t(member)];
+    };
+    auto twice = [&](const std::string& what) {
+      p.Fail(what + " given twice; keep one of the two lines");
     };
 
     if (keyword == "pmd") {
-      if (versionSeen) p.Fail("version given twice");
-      versionSeen = true;
+      if (m.VersionLine) twice("version");
+      m.VersionLine = number;
       m.Version = uint16_t(p.Number("version", 0, 65535));
+      p.End();
+    } else if (keyword == "rate") {
+      if (rateSeen) twice("rate");
+      rateSeen = true;
+      m.Rate = uint32_t(p.Number("rate", kMinRate, kMaxRate));
       p.End();
     } else if (keyword == "shared") {
       const auto k = size_t(p.Number("shared sound", 0, kSharedSoundCount - 1));
-      if (sharedSeen[k]) p.Fail("shared sound " + std::to_string(k) + " given twice");
+      if (sharedSeen[k]) twice("shared sound " + std::to_string(k));
       sharedSeen[k] = true;
-      m.Shared[k] = p.FileName("sound file");
+      m.Shared[k] = p.Sound("sound file");
+      m.SharedLines[k] = number;
       p.End();
     } else if (keyword == "member") {
       member = int(p.Number("member", 0, 1));
@@ -121,8 +234,9 @@ Manifest ParseManifest(const std::string& text, const std::string& fileName) {
       ManifestMember* mm = needMember();
       const auto i = size_t(p.Number("layer", 0, kLayerCount - 1));
       ManifestLayer& l = mm->Layers[i];
-      if (l.Declared) p.Fail("layer " + std::to_string(i) + " given twice");
+      if (l.Declared) twice("layer " + std::to_string(i));
       l.Declared = true;
+      l.Line = number;
       l.X = int32_t(p.Number("X", INT32_MIN, INT32_MAX));
       l.Y = int32_t(p.Number("Y", INT32_MIN, INT32_MAX));
       l.Width = int32_t(p.Number("width", INT32_MIN, INT32_MAX));
@@ -131,57 +245,63 @@ Manifest ParseManifest(const std::string& text, const std::string& fileName) {
       p.End();
     } else if (keyword == "backdrop") {
       ManifestMember* mm = needMember();
-      if (backdropSeen[size_t(member)]) p.Fail("backdrop given twice");
+      if (backdropSeen[size_t(member)]) twice("backdrop");
       backdropSeen[size_t(member)] = true;
       mm->Backdrop = p.FileName("backdrop file");
+      mm->BackdropLine = number;
       p.End();
     } else if (keyword == "action") {
       ManifestMember* mm = needMember();
       const auto a = size_t(p.Number("action", 0, kActionCount - 1));
       ManifestAction& act = mm->Actions[a];
-      if (act.Declared) p.Fail("action " + std::to_string(a) + " given twice");
+      if (act.Declared) twice("action " + std::to_string(a));
       act.Declared = true;
       act.Line = number;
-      act.Sound = p.FileName("sound file");
-      act.CaptionUtf8 = p.Rest();
+      act.Sound = p.Sound("sound file");
+      act.CaptionUtf8 = p.Caption();
       lastAction = &act;
     } else if (keyword == "key") {
       needMember();
-      if (!lastAction) p.Fail("key before any \"action\" line of this member");
+      if (!lastAction)
+        p.Fail("key before any \"action\" line of this member; put it under its action");
       TKeyframe k;
       k.Time = uint16_t(p.Number("time", 0, 65535));
       for (auto& c : k.Cells) c = int8_t(p.Number("cell", -128, 127));
       p.End();
-      if (lastAction->Keys.size() == 65535) p.Fail("more than 65535 keyframes");
+      if (lastAction->Keys.size() == 65535) p.Fail("more than 65535 keyframes; use fewer");
       lastAction->Keys.push_back(k);
+      lastAction->KeyLines.push_back(number);
     } else {
-      p.Fail("unknown statement \"" + std::string(keyword) + "\"");
+      p.Fail("unknown statement \"" + keyword +
+             "\"; a line begins with pmd, rate, shared, member, layer, backdrop, action or key");
     }
   }
   return m;
 }
 
-std::string WriteManifest(const Manifest& m) {
+std::string WriteManifest(const Manifest& m, const std::string& heading) {
   std::ostringstream out;
-  auto name = [](const std::string& f) { return f.empty() ? std::string("-") : f; };
-  out << "# member file written by pmdtool unpack\n";
+  out << "# " << heading << "\n";
   out << "pmd " << m.Version << "\n";
+  if (m.Rate != 0) out << "rate " << m.Rate << "\n";
   for (int k = 0; k < kSharedSoundCount; ++k) {
-    if (!m.Shared[k].empty()) out << "shared " << k << " " << m.Shared[k] << "\n";
+    out << "shared " << k << " " << SoundText(m.Shared[k]) << "   # " << kSharedRoles[k] << "\n";
   }
   for (int mi = 0; mi < 2; ++mi) {
     const ManifestMember& mm = m.Members[mi];
-    out << "\nmember " << mi << "\n";
+    out << "\nmember " << mi << (mi == 0 ? "   # the left member" : "   # the right member")
+        << "\n";
     for (int i = 0; i < kLayerCount; ++i) {
       const ManifestLayer& l = mm.Layers[i];
       out << "layer " << i << " " << l.X << " " << l.Y << " " << l.Width << " " << l.Height << " "
-          << name(l.Strip) << "\n";
+          << QuoteIfNeeded(l.Strip) << "\n";
     }
-    if (!mm.Backdrop.empty()) out << "backdrop " << mm.Backdrop << "\n";
+    if (!mm.Backdrop.empty()) out << "backdrop " << QuoteIfNeeded(mm.Backdrop) << "\n";
     for (int a = 0; a < kActionCount; ++a) {
       const ManifestAction& act = mm.Actions[a];
-      out << "action " << a << " " << name(act.Sound);
-      if (!act.CaptionUtf8.empty()) out << " " << act.CaptionUtf8;
+      out << "# " << a << ": " << kActionRoles[a] << "\n";
+      out << "action " << a << " " << SoundText(act.Sound);
+      if (!act.CaptionUtf8.empty()) out << " " << CaptionText(act.CaptionUtf8);
       out << "\n";
       for (const TKeyframe& k : act.Keys) {
         out << "key " << k.Time;

@@ -1,14 +1,18 @@
-// unpack: every block of a member file as a file, and a manifest that pack
-// takes back.
+// unpack: every block of a member file as a file in the form pack keeps,
+// and a manifest that pack takes back.
 #include <cstdio>
 #include <filesystem>
 #include <stdexcept>
 
+#include "Checks.h"
 #include "Commands.h"
 #include "LoadedFile.h"
 #include "Manifest.h"
+#include "Messages.h"
+#include "data/Wave.h"
 #include "platform/Files.h"
 #include "platform/Text.h"
+#include "platform/authoring/MediaConvert.h"
 
 namespace pmd {
 
@@ -16,61 +20,117 @@ namespace {
 
 namespace fs = std::filesystem;
 
+constexpr const char* kManifestName = "manifest.txt";
+
 class Unpacker {
  public:
-  Unpacker(const LoadedFile& f, fs::path dir, std::ostream& err)
-      : f_(f), dir_(std::move(dir)), err_(err) {}
+  Unpacker(const LoadedFile& f, std::string path, fs::path dir, std::ostream& err)
+      : f_(f), path_(std::move(path)), dir_(std::move(dir)), err_(err) {}
 
   void Run() {
-    fs::create_directories(dir_);
+    std::error_code why;
+    fs::create_directories(dir_, why);
+    // A manifest of an earlier unpack would name files this one may not
+    // get to write: it goes first, and the new one comes last.
+    if (!why) fs::remove(dir_ / kManifestName, why);
+    if (why) Fail(dir_.string() + " cannot be made or cleared (" + why.message() + ")");
     const TMemberData& d = f_.Data();
+    const TMemberFileHeader& h = d.FileHeader;
     Manifest m;
-    m.Version = d.FileHeader.Version;
+    m.Version = h.Version;
     for (int k = 0; k < kSharedSoundCount; ++k) {
-      m.Shared[k] = Write("shared" + std::to_string(k) + ".wav", d.SharedSounds[k].Data);
+      m.Shared[k] = Sound("shared" + std::to_string(k) + ".wav", d.SharedSounds[k],
+                          h.SharedSoundEntries[k], {Place::Shared, 0, k, 0});
     }
     for (int mi = 0; mi < 2; ++mi) UnpackMember(mi, m.Members[mi]);
-    const std::string text = WriteManifest(m);
-    Write("manifest.txt", std::vector<uint8_t>(text.begin(), text.end()));
+    const std::string text = WriteManifest(m, "member file written by pmdtool unpack");
+    Write(kManifestName, std::vector<uint8_t>(text.begin(), text.end()));
   }
 
  private:
+  [[noreturn]] void Fail(const std::string& whatAndWhy) const {
+    throw std::runtime_error(At(path_) + whatAndWhy);
+  }
+
   void UnpackMember(int mi, ManifestMember& mm) {
     const TMember& mem = f_.Data().Members[mi];
     const TMemberHeader& h = f_.Data().FileHeader.MemberHeaders[mi];
-    std::string prefix = "m";
-    prefix += std::to_string(mi) + "_";
+    const std::string prefix = "m" + std::to_string(mi) + "_";
     for (int i = 0; i < kLayerCount; ++i) {
       const TLayer& l = mem.Layers[i];
       ManifestLayer& ml = mm.Layers[i];
-      ml = {true, l.X, l.Y, l.Width, l.Height, {}};
+      ml = {true, l.X, l.Y, l.Width, l.Height, {}, 0};
       ml.Strip = Picture(prefix + "layer" + std::to_string(i) + ".bmp", h.StripEntries[i],
-                         l.Strip != nullptr);
+                         l.Strip != nullptr, {Place::Layer, mi, i, 0});
     }
-    mm.Backdrop = Picture(prefix + "backdrop.bmp", h.BackdropEntry, mem.Backdrop != nullptr);
+    mm.Backdrop = Picture(prefix + "backdrop.bmp", h.BackdropEntry, mem.Backdrop != nullptr,
+                          {Place::Backdrop, mi, 0, 0});
     for (int a = 0; a < kActionCount; ++a) {
       const TAction& act = mem.Actions[a];
       ManifestAction& ma = mm.Actions[a];
       char name[32];
       std::snprintf(name, sizeof name, "%saction%02d.wav", prefix.c_str(), a);
       ma.Declared = true;
-      ma.Sound = Write(name, act.Sound.Data);
+      ma.Sound = Sound(name, act.Sound, h.ActionEntries[a].SoundEntry, {Place::Action, mi, a, 0});
       ma.CaptionUtf8 = CaptionText(act.Caption, mi, a);
       ma.Keys = act.Keyframes;
     }
   }
 
-  // The picture as stored, byte for byte, so its colour table survives;
-  // one the game cannot decode is left out as the game leaves it out.
-  std::string Picture(const std::string& name, const TBlockEntry& e, bool decoded) {
+  // A block the loader left out for its size cannot be written as the file
+  // holds it, and leaving it out would lose it.
+  void NotRefused(const TBlockEntry& e, const Place& p) const {
+    if (const std::string why = Refusal(f_.Data(), e); !why.empty()) {
+      Fail(Describe(p) + " is left out by the game's loader: " + why +
+           "; unpack cannot write it, so make the file again from its sources");
+    }
+  }
+
+  std::string Picture(const std::string& name, const TBlockEntry& e, bool decoded, const Place& p) {
     if (e.Size == 0) return {};
+    NotRefused(e, p);
     if (!decoded) {
-      err_ << "pmdtool: note: " << name << " is not a readable BMP; the game shows nothing there\n";
+      Note(Describe(p) +
+           " is not a picture the game can read and is left out, as the game leaves it out");
       return {};
     }
     TDataBlock block;
     ReadStoredBlock(f_.File(), e, block);
-    return Write(name, block.Data);
+    if (plat::IsStoredFormBmp(block.Bytes())) return Write(name, block.Data);
+    plat::StoredPicture stored;
+    try {
+      stored = plat::ConvertToStoredBmp(block.Bytes(), kMaxPicturePixels);
+    } catch (const plat::MediaError& why) {
+      Fail(Describe(p) + " cannot be written as an uncompressed BMP (" + why.what() +
+           "); make the file again from its sources");
+    }
+    Note(Describe(p) + ": " + stored.Source + " written as an uncompressed BMP");
+    return Write(name, stored.Bmp);
+  }
+
+  ManifestSound Sound(const std::string& name, const TDataBlock& sound, const TBlockEntry& e,
+                      const Place& p) {
+    if (e.Size == 0) return {};
+    NotRefused(e, p);
+    const wave::View view(sound.Bytes());
+    uint32_t rate = view.SampleRate();
+    std::vector<uint8_t> bytes = sound.Data;
+    if (!view.IsCanonical() || !view.Is8BitMono()) {
+      try {
+        const uint32_t keep = rate >= kMinRate && rate <= kMaxRate ? rate : 0;
+        const plat::MonoSound8 converted = plat::ConvertToMono8(sound.Bytes(), keep);
+        rate = converted.Rate;
+        bytes = wave::MakeImage(converted.Samples, rate);
+        Note(Describe(p) + ": " + DescribeWave(sound.Bytes()) + " written as 8-bit mono " +
+             std::to_string(rate) + " Hz");
+      } catch (const plat::MediaError& why) {
+        Note(Describe(p) + " is not a sound that can be read (" + why.what() +
+             ") and is left out, as the game plays nothing there");
+        return {};
+      }
+    }
+    // Pack keeps a sound at its own rate when the manifest asks for it.
+    return {Write(name, bytes), rate == plat::DefaultSoundRate(rate) ? 0 : rate};
   }
 
   // A line break would end the manifest line; the balloon shows one line.
@@ -80,23 +140,25 @@ class Unpacker {
       if (c == '\n' || c == '\r') c = ' ';
     }
     if (plat::Utf8ToSjis(text) != sjis) {
-      err_ << "pmdtool: note: the caption of member " << m << " action " << a
-           << " does not survive conversion to UTF-8 unchanged\n";
+      Note(Describe({Place::Action, m, a, 0}) +
+           " has a caption that does not survive conversion to UTF-8 unchanged");
     }
     return text;
   }
 
-  // Writes a block; returns its name, or empty for an absent block.
+  // Writes a whole file or nothing; returns its name.
   std::string Write(const std::string& name, const std::vector<uint8_t>& bytes) {
-    if (bytes.empty()) return {};
     if (const std::error_code why = plat::SaveFile(dir_ / name, bytes)) {
-      throw std::runtime_error((dir_ / name).string() + ": cannot be written (" + why.message() +
-                               ")");
+      Fail((dir_ / name).string() + " cannot be written (" + why.message() +
+           "); free some space or choose another folder");
     }
     return name;
   }
 
+  void Note(const std::string& text) { err_ << At(path_) << "note: " << text << "\n"; }
+
   const LoadedFile& f_;
+  std::string path_;
   fs::path dir_;
   std::ostream& err_;
 };
@@ -104,18 +166,20 @@ class Unpacker {
 }  // namespace
 
 int UnpackCommand(const std::string& path, const std::string& dir, std::ostream& err) {
-  const LoadedFile f(path);
-  if (!f.Accepted()) {
-    err << "pmdtool: " << path << ": rejected: " << f.Reason() << "\n";
-    return 1;
-  }
   try {
-    Unpacker(f, dir, err).Run();
+    const LoadedFile f(path);
+    if (!f.Accepted()) {
+      err << At(path) << f.Reason() << "\n";
+      return 1;
+    }
+    Unpacker(f, path, dir, err).Run();
     return 0;
+  } catch (const std::bad_alloc&) {
+    err << At(path) << "out of memory while unpacking; close other programs and try again\n";
   } catch (const std::exception& e) {
-    err << "pmdtool: " << e.what() << "\n";
-    return 1;
+    err << e.what() << "\n";
   }
+  return 1;
 }
 
 }  // namespace pmd
