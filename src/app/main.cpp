@@ -105,7 +105,7 @@ int RunGame(const plat::AppOptions& options) {
     app.SetHelpFile(folder + "Pelmora.hlp");
   });
   form.NameDialog();
-  if (plat::AskRealtimeScheduling()) sound.AskRealtime();
+  plat::RaiseThreadPriority();
   app.Run();
   return EXIT_SUCCESS;
 }

@@ -1,11 +1,7 @@
 #include "platform/Clock.h"
 
-#include <sched.h>
-#include <signal.h>
-#include <sys/resource.h>
+#include <SDL.h>
 #include <time.h>
-
-#include <algorithm>
 
 namespace plat {
 
@@ -15,28 +11,8 @@ TimeUs RealClock::Now() const {
   return static_cast<TimeUs>(ts.tv_sec) * 1000000 + ts.tv_nsec / 1000;
 }
 
-namespace {
-
-// The kernel's warning that the real-time budget ran out (RLIMIT_RTTIME).
-void DropRealtime(int) {
-  const sched_param ordinary{};
-  sched_setscheduler(0, SCHED_OTHER, &ordinary);
-}
-
-}  // namespace
-
-bool AskRealtimeScheduling(int aboveLowest) {
-  rlimit budget{};
-  if (getrlimit(RLIMIT_RTTIME, &budget) != 0) return false;
-  budget.rlim_cur = std::min<rlim_t>(kRealtimeBudgetUs, budget.rlim_max);
-  if (setrlimit(RLIMIT_RTTIME, &budget) != 0) return false;
-  struct sigaction drop {};
-  drop.sa_handler = DropRealtime;
-  sigemptyset(&drop.sa_mask);
-  if (sigaction(SIGXCPU, &drop, nullptr) != 0) return false;
-  const sched_param priority{sched_get_priority_min(SCHED_FIFO) + aboveLowest};
-  // Helpers the program may start do not inherit it.
-  return sched_setscheduler(0, SCHED_FIFO | SCHED_RESET_ON_FORK, &priority) == 0;
+bool RaiseThreadPriority() {
+  return SDL_SetThreadPriority(SDL_THREAD_PRIORITY_TIME_CRITICAL) == 0;
 }
 
 }  // namespace plat

@@ -37,16 +37,11 @@ class VirtualClock final : public Clock {
   TimeUs now_;
 };
 
-// Asks the kernel to run the calling thread ahead of ordinary programs
-// (first-in-first-out real-time scheduling at the lowest priority), so the
-// thread that keeps the beat wakes for a deadline on time even when every
-// core is busy. Without the right to it, as on most desktops, the thread
-// carries on as it was. Should the thread ever run for kRealtimeBudgetUs
-// without sleeping, it drops back to ordinary scheduling for good, so a
-// fault cannot freeze the desktop. True when real-time scheduling was given.
-// `aboveLowest` raises the priority by that many steps, for a thread that
-// must run before the beat's own.
-bool AskRealtimeScheduling(int aboveLowest = 0);
-constexpr TimeUs kRealtimeBudgetUs = 200000;
+// Asks, through SDL, that the calling thread run ahead of ordinary programs,
+// so the thread that keeps the beat wakes on time when the machine is busy:
+// SDL sets its niceness to the highest, itself where allowed, otherwise
+// through the desktop's real-time service (rtkit). False when refused; the
+// thread then carries on as it was.
+bool RaiseThreadPriority();
 
 }  // namespace plat

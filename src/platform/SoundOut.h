@@ -4,7 +4,6 @@
 
 #include <cstdint>
 #include <memory>
-#include <optional>
 #include <span>
 #include <string>
 #include <vector>
@@ -44,13 +43,6 @@ class SdlSoundOut final : public SoundOut {
   // the device callback, or -1 when it has not yet. For benchmarks.
   TimeUs LastStartInCallback() const;
   uint64_t Underruns() const;
-
-  // Asks for real-time scheduling of the audio thread, one step above the
-  // beat's loop, so the device is fed on time while the loop spins; for
-  // when the loop thread got it. The thread asks at its next callback.
-  void AskRealtime();
-  // What the audio thread got: nothing until it has asked.
-  std::optional<bool> RealtimeGranted() const;
 
  private:
   struct Impl;
