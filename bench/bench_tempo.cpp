@@ -29,10 +29,10 @@
 #include <vector>
 
 #include "Lateness.h"
-#include "hand/XHand.h"
 #include "app/fmain.h"
 #include "data/MemberData.h"
 #include "game/GameRules.h"
+#include "hand/XHand.h"
 #include "platform/Forms.h"
 #include "platform/Registry.h"
 #include "platform/SoundOut.h"
@@ -232,8 +232,8 @@ double MeanInterval(const std::vector<TimeUs>& at, int tempoMs) {
 // How the kernel schedules a thread of this process: policy and niceness.
 std::string SchedulingOf(pid_t tid) {
   const int policy = sched_getscheduler(tid) & ~SCHED_RESET_ON_FORK;
-  const char* name = policy == SCHED_FIFO  ? "real-time (first in, first out)"
-                     : policy == SCHED_RR  ? "real-time (round robin)"
+  const char* name = policy == SCHED_FIFO    ? "real-time (first in, first out)"
+                     : policy == SCHED_RR    ? "real-time (round robin)"
                      : policy == SCHED_OTHER ? "ordinary"
                                              : "other";
   if (policy != SCHED_OTHER) return name;
@@ -251,7 +251,8 @@ pid_t AudioThread() {
   while (const dirent* e = readdir(dir)) {
     std::ifstream comm(tasks + "/" + e->d_name + "/comm");
     std::string name;
-    if (std::getline(comm, name) && name.rfind("SDLAudioP", 0) == 0) found = pid_t(std::atoi(e->d_name));
+    if (std::getline(comm, name) && name.rfind("SDLAudioP", 0) == 0)
+      found = pid_t(std::atoi(e->d_name));
   }
   closedir(dir);
   return found;
@@ -286,9 +287,8 @@ int main(int argc, char** argv) {
               bufferMs);
 
   // As the program does before its loop runs.
-  const bool raised = plat::RaiseThreadPriority();
-  std::printf("scheduling: the loop's thread %s (%s); the device's thread %s\n",
-              SchedulingOf(0).c_str(), raised ? "raised" : "not raised",
+  plat::RaiseThreadPriority();
+  std::printf("scheduling: the loop's thread %s; the device's thread %s\n", SchedulingOf(0).c_str(),
               AudioThread() != 0 ? SchedulingOf(AudioThread()).c_str() : "not found");
 
   std::vector<TickRecord> loopTicks;
@@ -335,6 +335,9 @@ int main(int argc, char** argv) {
           std::fprintf(stderr, "bench_tempo: %d ms was not played in the top level\n", tempo);
         }
       }
+      // The kernel takes real-time away from a thread that ran too long
+      // without sleeping; every tick after that waited as an ordinary one.
+      std::printf("the loop's thread after the ticks: %s\n", SchedulingOf(0).c_str());
       soundLatency = run.sound.Latency();
       pressToSound = run.sound.PressToSound();
     }

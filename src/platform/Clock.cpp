@@ -1,7 +1,12 @@
 #include "platform/Clock.h"
 
 #include <SDL.h>
+#include <sched.h>
+#include <signal.h>
+#include <sys/resource.h>
 #include <time.h>
+
+#include <algorithm>
 
 namespace plat {
 
@@ -11,8 +16,34 @@ TimeUs RealClock::Now() const {
   return static_cast<TimeUs>(ts.tv_sec) * 1000000 + ts.tv_nsec / 1000;
 }
 
-bool RaiseThreadPriority() {
-  return SDL_SetThreadPriority(SDL_THREAD_PRIORITY_TIME_CRITICAL) == 0;
+namespace {
+
+// The kernel's warning that the real-time budget ran out (RLIMIT_RTTIME).
+void DropRealtime(int) {
+  const sched_param ordinary{};
+  sched_setscheduler(0, SCHED_OTHER, &ordinary);
+}
+
+bool AskRealtimeScheduling() {
+  rlimit budget{};
+  if (getrlimit(RLIMIT_RTTIME, &budget) != 0) return false;
+  budget.rlim_cur = std::min<rlim_t>(kRealtimeBudgetUs, budget.rlim_max);
+  if (setrlimit(RLIMIT_RTTIME, &budget) != 0) return false;
+  struct sigaction drop {};
+  drop.sa_handler = DropRealtime;
+  sigemptyset(&drop.sa_mask);
+  if (sigaction(SIGXCPU, &drop, nullptr) != 0) return false;
+  const sched_param lowest{sched_get_priority_min(SCHED_FIFO)};
+  // Helpers the program may start do not inherit it.
+  return sched_setscheduler(0, SCHED_FIFO | SCHED_RESET_ON_FORK, &lowest) == 0;
+}
+
+}  // namespace
+
+ThreadPriority RaiseThreadPriority() {
+  if (AskRealtimeScheduling()) return ThreadPriority::Realtime;
+  return SDL_SetThreadPriority(SDL_THREAD_PRIORITY_TIME_CRITICAL) == 0 ? ThreadPriority::High
+                                                                       : ThreadPriority::Ordinary;
 }
 
 }  // namespace plat

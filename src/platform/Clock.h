@@ -37,11 +37,18 @@ class VirtualClock final : public Clock {
   TimeUs now_;
 };
 
-// Asks, through SDL, that the calling thread run ahead of ordinary programs,
-// so the thread that keeps the beat wakes on time when the machine is busy:
-// SDL sets its niceness to the highest, itself where allowed, otherwise
-// through the desktop's real-time service (rtkit). False when refused; the
-// thread then carries on as it was.
-bool RaiseThreadPriority();
+// Asks that the calling thread run ahead of ordinary programs, so the
+// thread that keeps the beat wakes on time when the machine is busy: first
+// real-time scheduling from the kernel (first in, first out, at the lowest
+// priority), which a thread gets where the user may have it; should the
+// thread then ever run for kRealtimeBudgetUs without sleeping, it drops back
+// to ordinary scheduling for good, so a fault cannot freeze the desktop.
+// Otherwise SDL's time-critical priority, which SDL gives as the highest
+// ordinary priority, itself where allowed and otherwise through the
+// desktop's real-time service (rtkit). Without either the thread carries on
+// as it was.
+enum class ThreadPriority { Ordinary, High, Realtime };
+ThreadPriority RaiseThreadPriority();
+constexpr TimeUs kRealtimeBudgetUs = 200000;
 
 }  // namespace plat

@@ -15,6 +15,10 @@
 #include <utility>
 #include <vector>
 
+#if defined(__SANITIZE_ADDRESS__)
+#include <sanitizer/lsan_interface.h>
+#endif
+
 namespace plat {
 namespace {
 
@@ -315,24 +319,25 @@ TEST(RealClockLoop, DesktopWaitNeverEndsAfterTheDeadlineAndTheDeadlineNeverRunsE
   FakeSource source;
   source.loop = &loop;
   loop.SetEventSource(&source);
-  std::vector<std::pair<TimeUs, TimeUs>> waits;  // asked to end at, next deadline
-  source.onWait = [&](TimeUs end) {
-    waits.emplace_back(end, loop.NextDeadline());
+  const TimeUs t0 = clock.Now();
+  const TimeUs end = t0 + 45 * kMs;
+  std::vector<std::pair<TimeUs, TimeUs>> waits;  // asked to end at, next deadline or end
+  source.onWait = [&](TimeUs until) {
+    waits.emplace_back(until, loop.NextDeadline() < 0 ? end : loop.NextDeadline());
     if (waits.size() == 1) source.pending.push_back(Key('K'));
   };
   std::vector<std::pair<TimeUs, TimeUs>> runs;  // deadline, start
   const auto mark = [&](TimeUs at) {
     loop.AddDeadline(at, [&runs, &clock, at] { runs.emplace_back(at, clock.Now()); });
   };
-  const TimeUs t0 = clock.Now();
   mark(t0 + 40 * kMs);
   loop.SetInputHandler([&](const InputEvent&) { mark(clock.Now() + 5 * kMs); });
-  loop.RunUntilTime(t0 + 45 * kMs);
+  loop.RunUntilTime(end);
   ASSERT_EQ(runs.size(), 2u);
   EXPECT_LT(runs[0].first, runs[1].first);
   for (const auto& [at, start] : runs) EXPECT_GE(start, at);
   ASSERT_GT(waits.size(), 2u);
-  for (const auto& [end, due] : waits) EXPECT_LE(end, due);
+  for (const auto& [until, due] : waits) EXPECT_LE(until, due);
 }
 
 TEST(RealClockLoop, DeadlinesRunInDeadlineOrderWhateverTheirCallbacksTake) {
@@ -372,13 +377,20 @@ TEST(LoopThreadPriority, RaisedWhenGrantedAndUnchangedWhenRefused) {
   for (const bool mayRaise : {true, false}) {
     SCOPED_TRACE(mayRaise ? "with the right" : "without the right");
     std::thread([mayRaise] {
+#if defined(__SANITIZE_ADDRESS__)
+      // SDL keeps a thread's error text until the thread ends, and frees it
+      // only for threads it made itself.
+      __lsan_disable();
+#endif
       if (!mayRaise) DropRightToRaisePriority();
       const int before = getpriority(PRIO_PROCESS, id_t(gettid()));
-      const bool granted = RaiseThreadPriority();
+      const bool granted = RaiseThreadPriority() != ThreadPriority::Ordinary;
       const int after = getpriority(PRIO_PROCESS, id_t(gettid()));
       const bool realtime = (sched_getscheduler(0) & ~SCHED_RESET_ON_FORK) != SCHED_OTHER;
       EXPECT_EQ(granted, after < before || realtime);
-      if (!granted) EXPECT_EQ(after, before);
+      if (!granted) {
+        EXPECT_EQ(after, before);
+      }
     }).join();
   }
 }

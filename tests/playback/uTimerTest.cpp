@@ -286,7 +286,8 @@ TEST(TimerSlotsRealClock, SlotsExpiringAtNearlyTheSameMomentRunInExpiryOrderAndN
   loop.RunUntilTime(clock.Now() + 40 * kMs);
   DoneTimerSlots();
   EXPECT_EQ(order, (std::vector<int>{0, 3, 2, 1}));
-  for (int slot = 0; slot < kTimerSlotCount; ++slot) EXPECT_GE(ranAt[size_t(slot)], due[size_t(slot)]);
+  for (int slot = 0; slot < kTimerSlotCount; ++slot)
+    EXPECT_GE(ranAt[size_t(slot)], due[size_t(slot)]);
 }
 
 }  // namespace
