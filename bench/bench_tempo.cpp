@@ -287,7 +287,7 @@ int main(int argc, char** argv) {
               bufferMs);
 
   // As the program does before its loop runs.
-  plat::RaiseThreadPriority();
+  if (plat::RaiseThreadPriority() == plat::ThreadPriority::Realtime) device->AskRealtime();
   std::printf("scheduling: the loop's thread %s; the device's thread %s\n", SchedulingOf(0).c_str(),
               AudioThread() != 0 ? SchedulingOf(AudioThread()).c_str() : "not found");
 
@@ -337,7 +337,9 @@ int main(int argc, char** argv) {
       }
       // The kernel takes real-time away from a thread that ran too long
       // without sleeping; every tick after that waited as an ordinary one.
-      std::printf("the loop's thread after the ticks: %s\n", SchedulingOf(0).c_str());
+      std::printf("after the ticks: the loop's thread %s; the device's thread %s\n",
+                  SchedulingOf(0).c_str(),
+                  AudioThread() != 0 ? SchedulingOf(AudioThread()).c_str() : "not found");
       soundLatency = run.sound.Latency();
       pressToSound = run.sound.PressToSound();
     }

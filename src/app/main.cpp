@@ -105,7 +105,7 @@ int RunGame(const plat::AppOptions& options) {
     app.SetHelpFile(folder + "Pelmora.hlp");
   });
   form.NameDialog();
-  plat::RaiseThreadPriority();
+  if (plat::RaiseThreadPriority() == plat::ThreadPriority::Realtime) sound.AskRealtime();
   app.Run();
   return EXIT_SUCCESS;
 }

@@ -24,21 +24,23 @@ void DropRealtime(int) {
   sched_setscheduler(0, SCHED_OTHER, &ordinary);
 }
 
-bool AskRealtimeScheduling() {
+}  // namespace
+
+bool AskRealtimeScheduling(int aboveLowest) {
   rlimit budget{};
   if (getrlimit(RLIMIT_RTTIME, &budget) != 0) return false;
-  budget.rlim_cur = std::min<rlim_t>(kRealtimeBudgetUs, budget.rlim_max);
+  // Below a finite hard limit, at which the kernel would end the process.
+  budget.rlim_cur = std::min<rlim_t>(
+      kRealtimeBudgetUs, budget.rlim_max == RLIM_INFINITY ? RLIM_INFINITY : budget.rlim_max / 2);
   if (setrlimit(RLIMIT_RTTIME, &budget) != 0) return false;
   struct sigaction drop {};
   drop.sa_handler = DropRealtime;
   sigemptyset(&drop.sa_mask);
   if (sigaction(SIGXCPU, &drop, nullptr) != 0) return false;
-  const sched_param lowest{sched_get_priority_min(SCHED_FIFO)};
+  const sched_param priority{sched_get_priority_min(SCHED_FIFO) + aboveLowest};
   // Helpers the program may start do not inherit it.
-  return sched_setscheduler(0, SCHED_FIFO | SCHED_RESET_ON_FORK, &lowest) == 0;
+  return sched_setscheduler(0, SCHED_FIFO | SCHED_RESET_ON_FORK, &priority) == 0;
 }
-
-}  // namespace
 
 ThreadPriority RaiseThreadPriority() {
   if (AskRealtimeScheduling()) return ThreadPriority::Realtime;

@@ -50,5 +50,8 @@ class VirtualClock final : public Clock {
 enum class ThreadPriority { Ordinary, High, Realtime };
 ThreadPriority RaiseThreadPriority();
 constexpr TimeUs kRealtimeBudgetUs = 200000;
+// The real-time part of that alone, `aboveLowest` steps above the lowest
+// priority, for a thread that must run before the loop's. True when given.
+bool AskRealtimeScheduling(int aboveLowest = 0);
 
 }  // namespace plat

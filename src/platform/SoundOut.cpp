@@ -68,6 +68,7 @@ struct SdlSoundOut::Impl {
   std::atomic<TimeUs> startedAt{-1};
   std::atomic<uint64_t> underruns{0};
   TimeUs lastCallback = -1;  // audio thread only
+  std::atomic<bool> askRealtime{false};
 
   static void Callback(void* userdata, Uint8* stream, int len) {
     static_cast<Impl*>(userdata)->Fill(reinterpret_cast<int16_t*>(stream),
@@ -75,6 +76,7 @@ struct SdlSoundOut::Impl {
   }
 
   void Fill(int16_t* out, size_t samples) {
+    if (askRealtime.exchange(false)) AskRealtimeScheduling(1);
     const TimeUs now = RealClock{}.Now();
     const size_t left = sound.size() - pos;
     // SDL does not report underruns; a callback later than the two buffers
@@ -113,7 +115,7 @@ SdlSoundOut::SdlSoundOut(int bufferFrames) : impl_(std::make_unique<Impl>()) {
   SDL_AudioSpec have{};
   // The rate and buffer may differ; SDL converts the format and channels
   // for us if the hardware wants others. The device's thread raises its own
-  // priority as it starts (SDL does that for every playing device).
+  // priority to SDL's time-critical as it starts.
   impl_->device = SDL_OpenAudioDevice(
       nullptr, 0, &want, &have, SDL_AUDIO_ALLOW_FREQUENCY_CHANGE | SDL_AUDIO_ALLOW_SAMPLES_CHANGE);
   if (impl_->device == 0) return;
@@ -162,6 +164,10 @@ int SdlSoundOut::DeviceBufferFrames() const {
 const std::string& SdlSoundOut::DriverName() const {
   return impl_->driver;
 }
+void SdlSoundOut::AskRealtime() {
+  impl_->askRealtime = true;
+}
+
 TimeUs SdlSoundOut::LastStartInCallback() const {
   return impl_->startedAt;
 }

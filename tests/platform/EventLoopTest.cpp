@@ -5,6 +5,7 @@
 #include <sched.h>
 #include <sys/resource.h>
 #include <sys/syscall.h>
+#include <time.h>
 #include <unistd.h>
 
 #include <algorithm>
@@ -371,28 +372,72 @@ void DropRightToRaisePriority() {
   ASSERT_EQ(syscall(SYS_capset, &header, data), 0);
 }
 
-TEST(LoopThreadPriority, RaisedWhenGrantedAndUnchangedWhenRefused) {
-  // Without the right the desktop's real-time service may still grant it;
-  // where there is none, the request is refused.
+// Runs fn on a thread of its own, as the loop's thread would be.
+void OnOwnThread(const std::function<void()>& fn) {
+  std::thread([&fn] {
+#if defined(__SANITIZE_ADDRESS__)
+    // SDL keeps a thread's error text until the thread ends, and frees it
+    // only for threads it made itself.
+    __lsan_disable();
+#endif
+    fn();
+  }).join();
+}
+
+int PolicyOfThisThread() {
+  return sched_getscheduler(0) & ~SCHED_RESET_ON_FORK;
+}
+
+TEST(LoopThreadPriority, WhatItReportsIsWhatTheThreadGot) {
+  // Without the right the desktop's real-time service may still grant a
+  // higher priority; where there is none, the request is refused.
   for (const bool mayRaise : {true, false}) {
     SCOPED_TRACE(mayRaise ? "with the right" : "without the right");
-    std::thread([mayRaise] {
-#if defined(__SANITIZE_ADDRESS__)
-      // SDL keeps a thread's error text until the thread ends, and frees it
-      // only for threads it made itself.
-      __lsan_disable();
-#endif
+    OnOwnThread([mayRaise] {
       if (!mayRaise) DropRightToRaisePriority();
       const int before = getpriority(PRIO_PROCESS, id_t(gettid()));
-      const bool granted = RaiseThreadPriority() != ThreadPriority::Ordinary;
+      const ThreadPriority got = RaiseThreadPriority();
       const int after = getpriority(PRIO_PROCESS, id_t(gettid()));
-      const bool realtime = (sched_getscheduler(0) & ~SCHED_RESET_ON_FORK) != SCHED_OTHER;
-      EXPECT_EQ(granted, after < before || realtime);
-      if (!granted) {
-        EXPECT_EQ(after, before);
+      switch (got) {
+        case ThreadPriority::Realtime:
+          EXPECT_EQ(PolicyOfThisThread(), SCHED_FIFO);
+          break;
+        case ThreadPriority::High:
+          EXPECT_EQ(PolicyOfThisThread(), SCHED_OTHER);
+          EXPECT_LT(after, before);
+          break;
+        case ThreadPriority::Ordinary:
+          EXPECT_EQ(PolicyOfThisThread(), SCHED_OTHER);
+          EXPECT_EQ(after, before);
+          break;
       }
-    }).join();
+    });
   }
+}
+
+TEST(LoopThreadPriority, RealTimeEndsForGoodOnceTheThreadRunsItsBudgetWithoutSleeping) {
+  bool granted = false;
+  TimeUs ranFor = 0;
+  int policyAfter = -1;
+  OnOwnThread([&] {
+    granted = RaiseThreadPriority() == ThreadPriority::Realtime;
+    if (!granted) return;
+    // A fault that never sleeps: spin until the kernel's warning has taken
+    // real-time away, or for ten budgets.
+    RealClock clock;
+    const TimeUs start = clock.Now();
+    while (PolicyOfThisThread() == SCHED_FIFO && clock.Now() - start < 10 * kRealtimeBudgetUs) {
+    }
+    ranFor = clock.Now() - start;
+    const timespec pause{0, 1000000};
+    nanosleep(&pause, nullptr);
+    policyAfter = PolicyOfThisThread();
+  });
+  if (!granted) GTEST_SKIP() << "real-time scheduling is not allowed here";
+  EXPECT_EQ(policyAfter, SCHED_OTHER);
+  // The kernel counts the budget in scheduler ticks.
+  EXPECT_GE(ranFor, kRealtimeBudgetUs * 3 / 4);
+  EXPECT_LT(ranFor, 10 * kRealtimeBudgetUs);
 }
 
 // --- WindowTimer ---
