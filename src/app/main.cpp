@@ -107,7 +107,7 @@ int RunGame(const plat::AppOptions& options) {
     app.SetHelpFile(folder + "Pelmora.hlp");
   });
   form.NameDialog();
-  if (plat::AskRealtimeScheduling()) sound.AskRealtime();
+  if (plat::RaiseThreadPriority() == plat::ThreadPriority::Realtime) sound.AskRealtime();
   app.Run();
   return EXIT_SUCCESS;
 }

@@ -1,5 +1,6 @@
 #include "platform/Clock.h"
 
+#include <SDL.h>
 #include <sched.h>
 #include <signal.h>
 #include <sys/resource.h>
@@ -28,7 +29,9 @@ void DropRealtime(int) {
 bool AskRealtimeScheduling(int aboveLowest) {
   rlimit budget{};
   if (getrlimit(RLIMIT_RTTIME, &budget) != 0) return false;
-  budget.rlim_cur = std::min<rlim_t>(kRealtimeBudgetUs, budget.rlim_max);
+  // Below a finite hard limit, at which the kernel would end the process.
+  budget.rlim_cur = std::min<rlim_t>(
+      kRealtimeBudgetUs, budget.rlim_max == RLIM_INFINITY ? RLIM_INFINITY : budget.rlim_max / 2);
   if (setrlimit(RLIMIT_RTTIME, &budget) != 0) return false;
   struct sigaction drop {};
   drop.sa_handler = DropRealtime;
@@ -37,6 +40,12 @@ bool AskRealtimeScheduling(int aboveLowest) {
   const sched_param priority{sched_get_priority_min(SCHED_FIFO) + aboveLowest};
   // Helpers the program may start do not inherit it.
   return sched_setscheduler(0, SCHED_FIFO | SCHED_RESET_ON_FORK, &priority) == 0;
+}
+
+ThreadPriority RaiseThreadPriority() {
+  if (AskRealtimeScheduling()) return ThreadPriority::Realtime;
+  return SDL_SetThreadPriority(SDL_THREAD_PRIORITY_TIME_CRITICAL) == 0 ? ThreadPriority::High
+                                                                       : ThreadPriority::Ordinary;
 }
 
 }  // namespace plat

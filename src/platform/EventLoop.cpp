@@ -10,30 +10,11 @@ namespace plat {
 namespace {
 
 constexpr TimeUs kNever = std::numeric_limits<TimeUs>::max();
-// Before an exact deadline the loop sleeps to a few milliseconds ahead of
-// it, then naps in short sleeps, then spins the last stretch on the clock.
-// Waking from a long sleep can be milliseconds late when the processor went
-// idle (a virtual machine's host may give it away meanwhile); waking from a
-// short nap is late by little more than the kernel's timer slack. Both
-// stretches are about the longest that waking took lately, within bounds.
-// Napping costs a wake-up per nap; spinning costs the time it lasts, and a
-// thread that spins for long loses its time slice on a busy machine.
-constexpr TimeUs kNapUs = 100;
-constexpr TimeUs kMinNapStretchUs = 2000;
-constexpr TimeUs kMaxNapStretchUs = 5000;
-constexpr TimeUs kMinSpinUs = 100;
-constexpr TimeUs kMaxSpinUs = 1000;
-// Above the lateness seen, for what the next stretch needs to start.
-constexpr TimeUs kWakeMarginUs = 20;
-// How fast a late wake-up is forgotten: by 1/N of the stretch per wait of
-// its kind, a second or a few at the game's pace.
-constexpr TimeUs kSpinForget = 32;
-constexpr TimeUs kNapStretchForget = 64;
-// A frame is held back while a deadline is due within what presenting takes
-// (the display server copies it, up to a millisecond or so), so the deadline
-// does not wait behind it; likewise a coarse deadline while an exact one is
-// due within what coarse callbacks take. Neither waits longer than this.
-constexpr TimeUs kMaxHoldUs = 8000;
+// The loop sleeps until this long before a deadline and spins the rest on
+// the clock: waking from a sleep is late by the kernel's timer slack and by
+// how long the processor takes to come back, a few tens of microseconds on
+// a quiet machine; what the machine takes beyond that, no wait can win back.
+constexpr TimeUs kSpinUs = 300;
 // With nothing pending, wake now and then rather than hand the desktop an
 // endless timeout.
 constexpr TimeUs kMaxDesktopWaitUs = 1000000;
@@ -48,14 +29,13 @@ void SleepUntil(TimeUs t) {
 
 }  // namespace
 
-EventLoop::EventLoop(Clock& clock)
-    : clock_(clock), napStretchUs_(kMinNapStretchUs), spinUs_(2 * kMinSpinUs) {}
+EventLoop::EventLoop(Clock& clock) : clock_(clock) {}
 
-EventLoop::DeadlineId EventLoop::AddDeadline(TimeUs at, std::function<void()> fn, Timing timing) {
+EventLoop::DeadlineId EventLoop::AddDeadline(TimeUs at, std::function<void()> fn) {
   const DeadlineId id = nextId_++;
   // A multimap inserts equal keys after the existing ones, which keeps equal
   // deadlines in the order they were added.
-  auto it = deadlines_.emplace(at, Pending{id, std::move(fn), timing});
+  auto it = deadlines_.emplace(at, Pending{id, std::move(fn)});
   byId_.emplace(id, it);
   return id;
 }
@@ -95,44 +75,22 @@ bool EventLoop::RunDueInput() {
   return ran;
 }
 
-EventLoop::Deadlines::iterator EventLoop::NextToRun(TimeUs now) {
-  const auto first = deadlines_.begin();
-  if (first == deadlines_.end() || first->second.How == Timing::Exact) return first;
-  // Running the coarse deadline first would make an exact one due before
-  // its callback ends late; it waits, a little, until that one has run.
-  if (coarseCostUs_ == 0 || now - first->first >= kMaxHoldUs) return first;
-  const TimeUs end = std::max(first->first, now) + std::min(coarseCostUs_, kMaxHoldUs);
-  for (auto it = std::next(first); it != deadlines_.end() && it->first < end; ++it) {
-    if (it->second.How == Timing::Exact) return it;
-  }
-  return first;
-}
-
 bool EventLoop::RunDueDeadline(DeadlineId firstNew) {
   const TimeUs now = clock_.Now();
-  const auto it = NextToRun(now);
+  const auto it = deadlines_.begin();
   if (it == deadlines_.end() || it->first > now || it->second.Id >= firstNew) return false;
-  const TimeUs at = it->first;
-  const Timing how = it->second.How;
   std::function<void()> fn = std::move(it->second.Fn);
+  lastLateness_ = now - it->first;
   // Gone before it runs: cancelling it from inside, or from a nested loop,
   // is a harmless no-op.
   byId_.erase(it->second.Id);
   deadlines_.erase(it);
-  lastLateness_ = now - at;
   if (fn) fn();
-  // Simulated time does not pass while a callback runs; its order stays
-  // that of the deadlines.
-  if (how == Timing::Coarse && !clock_.IsVirtual()) {
-    coarseCostUs_ = std::max(clock_.Now() - now, coarseCostUs_ - coarseCostUs_ / 16);
-  }
   return true;
 }
 
 bool EventLoop::RunOnce() {
-  // Straight after a spin, the desktop was looked at microseconds ago.
-  if (source_ && !spunToDeadline_) source_->Pump();
-  spunToDeadline_ = false;
+  if (source_) source_->Pump();
   const DeadlineId firstNew = nextId_;
   bool ran = RunDueInput();
   while (RunDueDeadline(firstNew)) {
@@ -141,50 +99,13 @@ bool EventLoop::RunOnce() {
     // messages outrank timer messages.
     RunDueInput();
   }
-  if (source_) PresentUnlessDeadlineNear();
+  if (source_) source_->Present();
   return ran;
-}
-
-void EventLoop::PresentUnlessDeadlineNear() {
-  const TimeUs now = clock_.Now();
-  const TimeUs next = NextDeadline();
-  if (next >= 0 && next - now < presentCostUs_ + spinUs_) {
-    if (heldSince_ < 0) heldSince_ = now;
-    if (now - heldSince_ < kMaxHoldUs) return;
-  }
-  heldSince_ = -1;
-  source_->Present();
-  // The slowest recent frame, forgotten slowly.
-  presentCostUs_ = std::max(clock_.Now() - now, presentCostUs_ - presentCostUs_ / 16);
-}
-
-void EventLoop::SpinUntil(TimeUs t) {
-  // Input that came meanwhile waits the few microseconds until after the
-  // deadline has run.
-  while (clock_.Now() < t) {
-  }
-  spunToDeadline_ = true;
-}
-
-void EventLoop::LearnWaking(TimeUs until, bool nap) {
-  const TimeUs late = clock_.Now() - until;
-  if (late < 0) return;  // woken early, by input
-  const auto learn = [late](TimeUs& stretch, TimeUs forget, TimeUs lo, TimeUs hi) {
-    stretch = std::clamp(std::max(late + kWakeMarginUs, stretch - stretch / forget), lo, hi);
-  };
-  if (nap) {
-    learn(spinUs_, kSpinForget, kMinSpinUs, kMaxSpinUs);
-  } else {
-    learn(napStretchUs_, kNapStretchForget, kMinNapStretchUs, kMaxNapStretchUs);
-  }
 }
 
 bool EventLoop::WaitForNext(TimeUs limit) {
   if (!posted_.empty()) return true;
-  const auto chosen = NextToRun(clock_.Now());
-  const TimeUs next = chosen == deadlines_.end() ? -1 : chosen->first;
-  const bool exact = next >= 0 && next <= limit && chosen->second.How == Timing::Exact;
-  const TimeUs target = next < 0 ? limit : std::min(next, limit);
+  const TimeUs target = std::min(deadlines_.empty() ? kNever : NextDeadline(), limit);
   if (clock_.IsVirtual()) {
     // Simulated time never sleeps: jump straight to what happens next.
     if (target == kNever) return false;
@@ -193,22 +114,21 @@ bool EventLoop::WaitForNext(TimeUs limit) {
   }
   if (target == kNever && !source_) return false;
   const TimeUs now = clock_.Now();
-  const TimeUs spinFrom = exact ? target - spinUs_ : target;
-  if (now >= spinFrom) {
-    SpinUntil(target);
+  if (now < target - kSpinUs) {
+    const TimeUs until = std::min(target - kSpinUs, now + kMaxDesktopWaitUs);
+    // Input ends the desktop's wait early; the caller looks at it and at the
+    // time again.
+    if (source_) {
+      source_->WaitUntil(until);
+    } else {
+      SleepUntil(until);
+    }
     return true;
   }
-  const bool nap = exact && now >= target - napStretchUs_;
-  TimeUs until = target;
-  if (exact) until = nap ? std::min(spinFrom, now + kNapUs) : target - napStretchUs_;
-  if (source_) {
-    until = std::min(until, now + kMaxDesktopWaitUs);
-    // Input ends the wait early; the caller looks at it and the time again.
-    source_->WaitUntil(until);
-  } else {
-    SleepUntil(until);
+  // Input that comes meanwhile waits the few hundred microseconds until
+  // after the deadline has run.
+  while (clock_.Now() < target) {
   }
-  LearnWaking(until, nap);
   return true;
 }
 
@@ -275,9 +195,7 @@ void WindowTimer::Restart() {
 }
 
 void WindowTimer::ScheduleAt(TimeUs at) {
-  // A window's timer was never precise to the millisecond: no spinning.
-  pending_ = loop_.AddDeadline(
-      at, [this, at] { Fire(at); }, EventLoop::Timing::Coarse);
+  pending_ = loop_.AddDeadline(at, [this, at] { Fire(at); });
 }
 
 void WindowTimer::Fire(TimeUs at) {

@@ -20,8 +20,7 @@ class EventSource {
   // Moves pending desktop events into the loop (EventLoop::Post).
   virtual void Pump() = 0;
   // Sleeps until `deadline` or until desktop input arrives, whichever is
-  // first; it may end early, but should not end late. The loop spins the
-  // last stretch itself.
+  // first; it may end early, but should not end late.
   virtual void WaitUntil(TimeUs deadline) = 0;
   // Shows whatever was invalidated since the last call.
   virtual void Present() = 0;
@@ -39,17 +38,12 @@ class EventLoop {
   Clock& GetClock() { return clock_; }
   TimeUs Now() const { return clock_.Now(); }
 
-  // Exact deadlines run as close to their time as the machine allows (the
-  // loop naps in short sleeps, then spins, the last stretch before them);
-  // coarse ones, such as a window's timer, run when the loop wakes for them,
-  // as late as waking is.
-  enum class Timing { Exact, Coarse };
-
   // One-shot deadline. Due deadlines run in deadline order (equal deadlines
-  // in the order they were added), one at a time, on this thread; except
-  // that on the real clock a coarse deadline lets an exact one due within
-  // what coarse callbacks take lately run first (waiting at most a few ms).
-  DeadlineId AddDeadline(TimeUs at, std::function<void()> fn, Timing timing = Timing::Exact);
+  // in the order they were added), one at a time, on this thread. On the
+  // real clock the loop sleeps to a fraction of a millisecond before the
+  // earliest one and spins the rest on the clock, so it runs as close to its
+  // time as the machine allows.
+  DeadlineId AddDeadline(TimeUs at, std::function<void()> fn);
   // A cancelled deadline never runs. False when it was not pending.
   bool CancelDeadline(DeadlineId id);
   bool IsPending(DeadlineId id) const;
@@ -98,8 +92,6 @@ class EventLoop {
   // Waits (or, on a virtual clock, moves the clock) until the next deadline,
   // `limit` or input. False when nothing could ever happen.
   bool WaitForNext(TimeUs limit);
-  void SpinUntil(TimeUs t);
-  void PresentUnlessDeadlineNear();
 
   Clock& clock_;
   EventSource* source_ = nullptr;
@@ -107,26 +99,14 @@ class EventLoop {
   struct Pending {
     DeadlineId Id;
     std::function<void()> Fn;
-    Timing How;
   };
-  // Learns from a wait that was to end at `until` how late waking is: from
-  // a nap, how long to spin; from a longer sleep, how long to nap.
-  void LearnWaking(TimeUs until, bool nap);
   using Deadlines = std::multimap<TimeUs, Pending>;
-  // The deadline to wait for and run next (see AddDeadline); end() if none.
-  Deadlines::iterator NextToRun(TimeUs now);
   Deadlines deadlines_;
   std::map<DeadlineId, Deadlines::iterator> byId_;
   DeadlineId nextId_ = 1;
   std::deque<InputEvent> posted_;
   bool quit_ = false;
   TimeUs lastLateness_ = 0;
-  bool spunToDeadline_ = false;  // the next pass skips its desktop pump
-  TimeUs presentCostUs_ = 0;     // what presenting a frame takes lately
-  TimeUs coarseCostUs_ = 0;      // what a coarse deadline's callback takes lately
-  TimeUs napStretchUs_;          // how long before an exact deadline to nap
-  TimeUs spinUs_;                // how long before an exact deadline to spin
-  TimeUs heldSince_ = -1;        // when a frame was first held back, or -1
 };
 
 // The window's periodic timer (VCL TTimer). Enabling an enabled timer

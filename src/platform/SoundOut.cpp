@@ -68,9 +68,7 @@ struct SdlSoundOut::Impl {
   std::atomic<TimeUs> startedAt{-1};
   std::atomic<uint64_t> underruns{0};
   TimeUs lastCallback = -1;  // audio thread only
-
-  enum class Realtime { NotAsked, Asked, Granted, Refused };
-  std::atomic<Realtime> realtime{Realtime::NotAsked};
+  std::atomic<bool> askRealtime{false};
 
   static void Callback(void* userdata, Uint8* stream, int len) {
     static_cast<Impl*>(userdata)->Fill(reinterpret_cast<int16_t*>(stream),
@@ -78,9 +76,7 @@ struct SdlSoundOut::Impl {
   }
 
   void Fill(int16_t* out, size_t samples) {
-    if (realtime == Realtime::Asked) {
-      realtime = AskRealtimeScheduling(1) ? Realtime::Granted : Realtime::Refused;
-    }
+    if (askRealtime.exchange(false)) AskRealtimeScheduling(1);
     const TimeUs now = RealClock{}.Now();
     const size_t left = sound.size() - pos;
     // SDL does not report underruns; a callback later than the two buffers
@@ -118,7 +114,8 @@ SdlSoundOut::SdlSoundOut(int bufferFrames) : impl_(std::make_unique<Impl>()) {
   want.userdata = impl_.get();
   SDL_AudioSpec have{};
   // The rate and buffer may differ; SDL converts the format and channels
-  // for us if the hardware wants others.
+  // for us if the hardware wants others. The device's thread raises its own
+  // priority to SDL's time-critical as it starts.
   impl_->device = SDL_OpenAudioDevice(
       nullptr, 0, &want, &have, SDL_AUDIO_ALLOW_FREQUENCY_CHANGE | SDL_AUDIO_ALLOW_SAMPLES_CHANGE);
   if (impl_->device == 0) return;
@@ -167,27 +164,15 @@ int SdlSoundOut::DeviceBufferFrames() const {
 const std::string& SdlSoundOut::DriverName() const {
   return impl_->driver;
 }
+void SdlSoundOut::AskRealtime() {
+  impl_->askRealtime = true;
+}
+
 TimeUs SdlSoundOut::LastStartInCallback() const {
   return impl_->startedAt;
 }
 uint64_t SdlSoundOut::Underruns() const {
   return impl_->underruns;
-}
-
-void SdlSoundOut::AskRealtime() {
-  auto expected = Impl::Realtime::NotAsked;
-  impl_->realtime.compare_exchange_strong(expected, Impl::Realtime::Asked);
-}
-
-std::optional<bool> SdlSoundOut::RealtimeGranted() const {
-  switch (impl_->realtime.load()) {
-    case Impl::Realtime::Granted:
-      return true;
-    case Impl::Realtime::Refused:
-      return false;
-    default:
-      return std::nullopt;
-  }
 }
 
 void RecordingSoundOut::Play(std::span<const uint8_t> wave) {

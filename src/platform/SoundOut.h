@@ -4,7 +4,6 @@
 
 #include <cstdint>
 #include <memory>
-#include <optional>
 #include <span>
 #include <string>
 #include <vector>
@@ -45,12 +44,10 @@ class SdlSoundOut final : public SoundOut {
   TimeUs LastStartInCallback() const;
   uint64_t Underruns() const;
 
-  // Asks for real-time scheduling of the audio thread, one step above the
-  // beat's loop, so the device is fed on time while the loop spins; for
-  // when the loop thread got it. The thread asks at its next callback.
+  // Asks for real-time scheduling of the device's thread, one step above the
+  // loop's, so the device is fed on time however busy the loop is; for when
+  // the loop's thread got it. The thread asks at its next callback.
   void AskRealtime();
-  // What the audio thread got: nothing until it has asked.
-  std::optional<bool> RealtimeGranted() const;
 
  private:
   struct Impl;

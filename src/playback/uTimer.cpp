@@ -83,13 +83,8 @@ void StartSlot(int slot) {
   const plat::TimeUs delayUs = static_cast<plat::TimeUs>(std::max<int32_t>(s.Interval, 0)) * 1000;
   const uint64_t start = ++gStartCount;
   gCurrentStart[slot] = start;
-  // Only the tempo tick is worth spinning for: the player presses to it.
-  // The other slots change pictures, which show at the display's next
-  // refresh anyway, or hand back to the window timer.
-  const auto timing =
-      slot == kBeatSlot ? plat::EventLoop::Timing::Exact : plat::EventLoop::Timing::Coarse;
-  s.TimerHandle = gLoop->AddDeadline(
-      gLoop->Now() + delayUs, [slot, start] { Expire(slot, start); }, timing);
+  s.TimerHandle =
+      gLoop->AddDeadline(gLoop->Now() + delayUs, [slot, start] { Expire(slot, start); });
   s.Active = s.TimerHandle != 0;
 }
 

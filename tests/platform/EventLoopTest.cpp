@@ -1,6 +1,12 @@
 #include "platform/EventLoop.h"
 
 #include <gtest/gtest.h>
+#include <linux/capability.h>
+#include <sched.h>
+#include <sys/resource.h>
+#include <sys/syscall.h>
+#include <time.h>
+#include <unistd.h>
 
 #include <algorithm>
 #include <chrono>
@@ -9,6 +15,10 @@
 #include <thread>
 #include <utility>
 #include <vector>
+
+#if defined(__SANITIZE_ADDRESS__)
+#include <sanitizer/lsan_interface.h>
+#endif
 
 namespace plat {
 namespace {
@@ -175,32 +185,25 @@ TEST_F(Input, HandlerPostingAgainDoesNotLoopForever) {
   EXPECT_EQ(handled, 1);
 }
 
-// A desktop stand-in: Pump delivers queued events, Present is counted and
-// takes presentCost of the virtual clock's time.
+// A desktop stand-in: Pump delivers queued events, Present is counted, and
+// each wait is reported to onWait, then sleeps on the real clock unless
+// input is pending (which ends a desktop's wait).
 struct FakeSource : EventSource {
   EventLoop* loop = nullptr;
   std::vector<InputEvent> pending;
   int presents = 0;
-  TimeUs presentCost = 0;
-  std::vector<TimeUs> presentedAt;
-  std::vector<TimeUs> waits;
-  std::vector<TimeUs> waitsAskedAt;
+  std::function<void(TimeUs)> onWait;
   void Pump() override {
     for (auto& e : pending) loop->Post(e);
     pending.clear();
   }
   void WaitUntil(TimeUs deadline) override {
-    waits.push_back(deadline);
-    waitsAskedAt.push_back(loop->Now());
-    if (loop->GetClock().IsVirtual()) return;
+    if (onWait) onWait(deadline);
+    if (loop->GetClock().IsVirtual() || !pending.empty()) return;
     const TimeUs left = deadline - loop->Now();
     if (left > 0) std::this_thread::sleep_for(std::chrono::microseconds(left));
   }
-  void Present() override {
-    ++presents;
-    presentedAt.push_back(loop->Now());
-    if (presentCost > 0) loop->GetClock().AdvanceTo(loop->Now() + presentCost);
-  }
+  void Present() override { ++presents; }
 };
 
 TEST_F(Input, DesktopEventsArePumpedAndFramesPresentedAfterHandling) {
@@ -216,51 +219,19 @@ TEST_F(Input, DesktopEventsArePumpedAndFramesPresentedAfterHandling) {
   EXPECT_EQ(source.presents, 1);
 }
 
-// Frames that take a millisecond to present, on the virtual clock.
-struct SlowFrames : LoopFixture {
+TEST_F(Input, WhatEachDeadlineDrewIsPresentedBeforeTheNextRuns) {
   FakeSource source;
-  SlowFrames() {
-    source.loop = &loop;
-    source.presentCost = kMs;
-    loop.SetEventSource(&source);
-    loop.RunOnce();  // one frame shows what presenting costs
+  source.loop = &loop;
+  loop.SetEventSource(&source);
+  std::vector<int> presentsSeen;
+  for (TimeUs at : {10 * kMs, 10 * kMs + 300, 15 * kMs}) {
+    loop.AddDeadline(at, [&] { presentsSeen.push_back(source.presents); });
   }
-  bool Presented(TimeUs at) const {
-    return std::find(source.presentedAt.begin(), source.presentedAt.end(), at) !=
-           source.presentedAt.end();
-  }
-};
-
-TEST_F(SlowFrames, FrameWaitsForADeadlineDueWithinWhatPresentingTakes) {
-  Mark(10 * kMs, "a");
-  loop.AddDeadline(10 * kMs + 500, [&] { log.push_back("b@" + std::to_string(clock.Now())); });
   loop.RunUntilTime(20 * kMs);
-  EXPECT_EQ(log, (std::vector<std::string>{"a@10", "b@10500"}));
-  // The frame after "a" went out after "b", not before it.
-  EXPECT_FALSE(Presented(10 * kMs));
-  EXPECT_TRUE(Presented(10 * kMs + 500));
-}
-
-TEST_F(SlowFrames, FrameIsPresentedWhenTheNextDeadlineIsFurtherAway) {
-  Mark(10 * kMs, "a");
-  Mark(15 * kMs, "b");
-  loop.RunUntilTime(20 * kMs);
-  EXPECT_TRUE(Presented(10 * kMs));
-  EXPECT_TRUE(Presented(15 * kMs));
-}
-
-TEST_F(SlowFrames, DeadlinesEveryFewHundredMicrosecondsDoNotHoldFramesForEver) {
-  // A deadline every 300 us for 50 ms: a frame still goes out at least
-  // every 8 ms or so.
-  for (TimeUs at = 10 * kMs; at < 60 * kMs; at += 300) loop.AddDeadline(at, [] {});
-  loop.RunUntilTime(60 * kMs);
-  TimeUs last = 10 * kMs;
-  for (TimeUs t : source.presentedAt) {
-    if (t < last) continue;
-    EXPECT_LE(t - last, 10 * kMs);
-    last = t;
-  }
-  EXPECT_GE(last, 50 * kMs);
+  ASSERT_EQ(presentsSeen.size(), 3u);
+  EXPECT_LT(presentsSeen[0], presentsSeen[1]);
+  EXPECT_LT(presentsSeen[1], presentsSeen[2]);
+  EXPECT_GT(source.presents, presentsSeen[2]);
 }
 
 // --- Run, Quit and nested loops ---
@@ -341,124 +312,132 @@ TEST(RealClockLoop, DeadlinesNeverRunEarly) {
   for (const auto& [at, start] : runs) EXPECT_GE(start, at);
 }
 
-// One deadline 20 ms ahead on the real clock with a desktop stand-in: what
-// the desktop was asked to wait until before it ran, and whether it ran on
-// time or later.
-struct RealWait {
-  TimeUs at = 0;
-  TimeUs ranAt = 0;
-  std::vector<TimeUs> waits;
-  std::vector<TimeUs> waitsAskedAt;
-};
-
-RealWait WaitForOneDeadline(EventLoop::Timing timing) {
+TEST(RealClockLoop, DesktopWaitNeverEndsAfterTheDeadlineAndTheDeadlineNeverRunsEarly) {
+  // A key arrives during the wait for a deadline 40 ms ahead, and its handler
+  // adds one 5 ms ahead: the waits after it are for that one.
   RealClock clock;
   EventLoop loop(clock);
   FakeSource source;
   source.loop = &loop;
   loop.SetEventSource(&source);
-  RealWait r;
-  r.at = clock.Now() + 20 * kMs;
-  loop.AddDeadline(
-      r.at,
-      [&] {
-        r.ranAt = clock.Now();
-        r.waits = source.waits;
-        r.waitsAskedAt = source.waitsAskedAt;
-      },
-      timing);
-  loop.RunUntilTime(r.at + kMs);
-  return r;
+  const TimeUs t0 = clock.Now();
+  const TimeUs end = t0 + 45 * kMs;
+  std::vector<std::pair<TimeUs, TimeUs>> waits;  // asked to end at, next deadline or end
+  source.onWait = [&](TimeUs until) {
+    waits.emplace_back(until, loop.NextDeadline() < 0 ? end : loop.NextDeadline());
+    if (waits.size() == 1) source.pending.push_back(Key('K'));
+  };
+  std::vector<std::pair<TimeUs, TimeUs>> runs;  // deadline, start
+  const auto mark = [&](TimeUs at) {
+    loop.AddDeadline(at, [&runs, &clock, at] { runs.emplace_back(at, clock.Now()); });
+  };
+  mark(t0 + 40 * kMs);
+  loop.SetInputHandler([&](const InputEvent&) { mark(clock.Now() + 5 * kMs); });
+  loop.RunUntilTime(end);
+  ASSERT_EQ(runs.size(), 2u);
+  EXPECT_LT(runs[0].first, runs[1].first);
+  for (const auto& [at, start] : runs) EXPECT_GE(start, at);
+  ASSERT_GT(waits.size(), 2u);
+  for (const auto& [until, due] : waits) EXPECT_LE(until, due);
 }
 
-TEST(RealClockLoop, DesktopWaitEndsBeforeAnExactDeadlineAndIsFinishedBySpinning) {
-  const RealWait r = WaitForOneDeadline(EventLoop::Timing::Exact);
-  EXPECT_GE(r.ranAt, r.at);
-  ASSERT_FALSE(r.waits.empty());
-  for (TimeUs w : r.waits) EXPECT_LT(w, r.at);
-}
-
-TEST(RealClockLoop, LongWaitForAnExactDeadlineEndsMillisecondsAheadAndNapsTheRest) {
-  const RealWait r = WaitForOneDeadline(EventLoop::Timing::Exact);
-  ASSERT_FALSE(r.waits.empty());
-  // Far enough ahead that a late wake-up still leaves time to nap.
-  EXPECT_LE(r.waits.front(), r.at - 2 * kMs);
-  // However late that wake-up was, every wait after it is a short nap.
-  for (size_t i = 1; i < r.waits.size(); ++i) {
-    EXPECT_LE(r.waits[i] - r.waitsAskedAt[i], 100) << "wait " << i;
-  }
-}
-
-TEST(RealClockLoop, CoarseDeadlineIsWaitedForWithoutSpinning) {
-  const RealWait r = WaitForOneDeadline(EventLoop::Timing::Coarse);
-  EXPECT_GE(r.ranAt, r.at);
-  ASSERT_FALSE(r.waits.empty());
-  EXPECT_EQ(r.waits.back(), r.at);
-}
-
-// A coarse deadline whose run would make an exact one late lets it go
-// first. The loop learns what coarse callbacks take from one that keeps the
-// thread busy for 3 ms.
-struct CoarseBeforeExact {
+TEST(RealClockLoop, DeadlinesRunInDeadlineOrderWhateverTheirCallbacksTake) {
+  // A callback that keeps the thread busy past the next two deadlines: they
+  // run after it in deadline order, equal ones in the order added.
+  RealClock clock;
+  EventLoop loop(clock);
   std::vector<std::string> order;
-  void Run(Clock& clock, const std::function<void(EventLoop&, TimeUs)>& schedule) {
-    EventLoop loop(clock);
-    const TimeUs t0 = clock.Now();
-    loop.AddDeadline(
-        t0 + 5 * kMs,
-        [&] {
-          if (clock.IsVirtual()) {
-            clock.AdvanceTo(clock.Now() + 3 * kMs);
-          } else {
-            for (const TimeUs end = clock.Now() + 3 * kMs; clock.Now() < end;) {
-            }
-          }
-        },
-        EventLoop::Timing::Coarse);
-    schedule(loop, t0);
-    loop.RunUntilTime(t0 + 400 * kMs);
-  }
-  std::function<void()> Log(std::string name) {
-    return [this, name] { order.push_back(name); };
-  }
-};
-
-// A coarse deadline 1 ms before an exact one, and another pair far apart.
-std::vector<std::string> OrderOfNearAndFar(Clock& clock) {
-  CoarseBeforeExact r;
-  r.Run(clock, [&](EventLoop& loop, TimeUs t0) {
-    loop.AddDeadline(t0 + 20 * kMs, r.Log("coarse near"), EventLoop::Timing::Coarse);
-    loop.AddDeadline(t0 + 21 * kMs, r.Log("exact near"));
-    loop.AddDeadline(t0 + 100 * kMs, r.Log("coarse far"), EventLoop::Timing::Coarse);
-    loop.AddDeadline(t0 + 300 * kMs, r.Log("exact far"));
+  const TimeUs t0 = clock.Now();
+  loop.AddDeadline(t0 + 5 * kMs, [&] {
+    order.push_back("busy");
+    for (const TimeUs end = clock.Now() + 3 * kMs; clock.Now() < end;) {
+    }
   });
-  return r.order;
+  loop.AddDeadline(t0 + 7 * kMs, [&] { order.push_back("b1"); });
+  loop.AddDeadline(t0 + 6 * kMs, [&] { order.push_back("a"); });
+  loop.AddDeadline(t0 + 7 * kMs, [&] { order.push_back("b2"); });
+  loop.Run();
+  EXPECT_EQ(order, (std::vector<std::string>{"busy", "a", "b1", "b2"}));
 }
 
-TEST(RealClockLoop, CoarseDeadlineLetsAnExactOneDueWithinWhatCoarseCallbacksTakeGoFirst) {
-  RealClock clock;
-  // Far enough apart, they keep their order.
-  EXPECT_EQ(OrderOfNearAndFar(clock),
-            (std::vector<std::string>{"exact near", "coarse near", "coarse far", "exact far"}));
+// --- The loop's thread priority ---
+
+// Takes from the calling thread alone the right to raise its own priority,
+// which root has, as an ordinary user is without it.
+void DropRightToRaisePriority() {
+  __user_cap_header_struct header{_LINUX_CAPABILITY_VERSION_3, 0};
+  __user_cap_data_struct data[2]{};
+  ASSERT_EQ(syscall(SYS_capget, &header, data), 0);
+  data[0].effective &= ~(1u << CAP_SYS_NICE);
+  ASSERT_EQ(syscall(SYS_capset, &header, data), 0);
 }
 
-TEST(RealClockLoop, CoarseDeadlineIsNotHeldForEverByExactOnesCloseTogether) {
-  RealClock clock;
-  CoarseBeforeExact r;
-  r.Run(clock, [&](EventLoop& loop, TimeUs t0) {
-    loop.AddDeadline(t0 + 20 * kMs, r.Log("coarse"), EventLoop::Timing::Coarse);
-    for (int i = 0; i < 60; ++i) loop.AddDeadline(t0 + 20 * kMs + 500 * (i + 1), r.Log("exact"));
+// Runs fn on a thread of its own, as the loop's thread would be.
+void OnOwnThread(const std::function<void()>& fn) {
+  std::thread([&fn] {
+#if defined(__SANITIZE_ADDRESS__)
+    // SDL keeps a thread's error text until the thread ends, and frees it
+    // only for threads it made itself.
+    __lsan_disable();
+#endif
+    fn();
+  }).join();
+}
+
+int PolicyOfThisThread() {
+  return sched_getscheduler(0) & ~SCHED_RESET_ON_FORK;
+}
+
+TEST(LoopThreadPriority, WhatItReportsIsWhatTheThreadGot) {
+  // Without the right the desktop's real-time service may still grant a
+  // higher priority; where there is none, the request is refused.
+  for (const bool mayRaise : {true, false}) {
+    SCOPED_TRACE(mayRaise ? "with the right" : "without the right");
+    OnOwnThread([mayRaise] {
+      if (!mayRaise) DropRightToRaisePriority();
+      const int before = getpriority(PRIO_PROCESS, id_t(gettid()));
+      const ThreadPriority got = RaiseThreadPriority();
+      const int after = getpriority(PRIO_PROCESS, id_t(gettid()));
+      switch (got) {
+        case ThreadPriority::Realtime:
+          EXPECT_EQ(PolicyOfThisThread(), SCHED_FIFO);
+          break;
+        case ThreadPriority::High:
+          EXPECT_EQ(PolicyOfThisThread(), SCHED_OTHER);
+          EXPECT_LT(after, before);
+          break;
+        case ThreadPriority::Ordinary:
+          EXPECT_EQ(PolicyOfThisThread(), SCHED_OTHER);
+          EXPECT_EQ(after, before);
+          break;
+      }
+    });
+  }
+}
+
+TEST(LoopThreadPriority, RealTimeEndsForGoodOnceTheThreadRunsItsBudgetWithoutSleeping) {
+  bool granted = false;
+  TimeUs ranFor = 0;
+  int policyAfter = -1;
+  OnOwnThread([&] {
+    granted = RaiseThreadPriority() == ThreadPriority::Realtime;
+    if (!granted) return;
+    // A fault that never sleeps: spin until the kernel's warning has taken
+    // real-time away, or for ten budgets.
+    RealClock clock;
+    const TimeUs start = clock.Now();
+    while (PolicyOfThisThread() == SCHED_FIFO && clock.Now() - start < 10 * kRealtimeBudgetUs) {
+    }
+    ranFor = clock.Now() - start;
+    const timespec pause{0, 1000000};
+    nanosleep(&pause, nullptr);
+    policyAfter = PolicyOfThisThread();
   });
-  const auto coarse = std::find(r.order.begin(), r.order.end(), "coarse");
-  ASSERT_NE(coarse, r.order.end());
-  EXPECT_GT(coarse - r.order.begin(), 0);
-  EXPECT_LT(coarse - r.order.begin(), 30);
-}
-
-TEST(VirtualClockLoop, DeadlinesKeepTheirOrderWhateverCoarseCallbacksTake) {
-  VirtualClock clock;
-  EXPECT_EQ(OrderOfNearAndFar(clock),
-            (std::vector<std::string>{"coarse near", "exact near", "coarse far", "exact far"}));
+  if (!granted) GTEST_SKIP() << "real-time scheduling is not allowed here";
+  EXPECT_EQ(policyAfter, SCHED_OTHER);
+  // The kernel counts the budget in scheduler ticks.
+  EXPECT_GE(ranFor, kRealtimeBudgetUs * 3 / 4);
+  EXPECT_LT(ranFor, 10 * kRealtimeBudgetUs);
 }
 
 // --- WindowTimer ---

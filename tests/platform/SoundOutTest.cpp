@@ -194,25 +194,6 @@ TEST(SdlSoundOut, NewSoundEmptyImageUnplayableImageAndStopCutThePlayingSound) {
   }
 }
 
-TEST(SdlSoundOut, TheDeviceThreadAsksForRealTimeOnlyWhenToldAndGetsWhatAnyThreadWould) {
-  bool allowed = false;
-  std::thread([&] { allowed = AskRealtimeScheduling(1); }).join();
-  const auto frames = RunOnDisk([&](SdlSoundOut& out) {
-    out.Play(MonoTone(0.3));
-    std::this_thread::sleep_for(milliseconds(50));
-    EXPECT_EQ(out.RealtimeGranted(), std::nullopt);
-    out.AskRealtime();
-    // The answer comes with the next callback, a few milliseconds away.
-    for (int i = 0; i < 500 && !out.RealtimeGranted(); ++i) {
-      std::this_thread::sleep_for(milliseconds(10));
-    }
-    EXPECT_EQ(out.RealtimeGranted(), std::optional<bool>(allowed));
-    std::this_thread::sleep_for(milliseconds(400));
-  });
-  // The sound plays through the change.
-  EXPECT_NEAR(double(Count(frames).both), 0.3 * kFramesPerSecond, 0.02 * kFramesPerSecond);
-}
-
 TEST(SdlSoundOut, WithoutADeviceNothingPlaysAndNothingBreaks) {
   ScopedEnv driver("SDL_AUDIODRIVER", "no-such-driver");
   SdlSoundOut out;

@@ -2,9 +2,7 @@
 
 #include <gtest/gtest.h>
 
-#include <chrono>
 #include <string>
-#include <thread>
 #include <vector>
 
 #include "platform/EventLoop.h"
@@ -264,54 +262,32 @@ TEST_F(TimerSlotsTest, ObserverHearsEachExpiryBeforeItsCallbackWithItsLateness) 
   EXPECT_EQ(log, (std::vector<std::string>{"seen s0 late 2000", "s0@12"}));
 }
 
-// On the real clock: the desktop waits the loop asked for while one slot
-// was pending, and when its callback ran.
-struct SlotWait {
-  plat::TimeUs due = 0, ranAt = 0;
-  std::vector<plat::TimeUs> waits;
-};
-SlotWait WaitForSlot(int slot) {
-  struct Recorder : plat::EventSource {
-    std::vector<plat::TimeUs> waits;
-    plat::RealClock clock;
-    void Pump() override {}
-    void WaitUntil(plat::TimeUs deadline) override {
-      waits.push_back(deadline);
-      std::this_thread::sleep_until(std::chrono::steady_clock::time_point(
-          std::chrono::microseconds(std::max(deadline, clock.Now()))));
-    }
-    void Present() override {}
-  };
+TEST(TimerSlotsRealClock, SlotsExpiringAtNearlyTheSameMomentRunInExpiryOrderAndNeverEarly) {
+  // All four slots due within 2 ms of each other, started out of order: each
+  // runs at or after its due time, in the order of the due times (equal ones
+  // in the order started), one after the other.
   plat::RealClock clock;
   plat::EventLoop loop(clock);
-  Recorder source;
-  loop.SetEventSource(&source);
   InitTimerSlots(loop);
-  SlotWait r;
-  SetSlotInterval(slot, 20);
-  SetSlotCallback(slot, [&] {
-    r.ranAt = clock.Now();
-    r.waits = source.waits;
-  });
-  r.due = clock.Now() + 20 * kMs;
-  StartSlot(slot);
-  loop.RunUntilTime(r.due + 5 * kMs);
-  DoneTimerSlots();
-  return r;
-}
-
-TEST(TimerSlotTiming, OnlyTheTempoTickEndsItsWaitEarlyToSpinTheLastStretch) {
-  for (int slot = 0; slot < kTimerSlotCount; ++slot) {
-    SCOPED_TRACE(slot);
-    const SlotWait r = WaitForSlot(slot);
-    EXPECT_GE(r.ranAt, r.due);
-    ASSERT_FALSE(r.waits.empty());
-    if (slot == kBeatSlot) {
-      for (plat::TimeUs w : r.waits) EXPECT_LT(w, r.due);
-    } else {
-      EXPECT_GE(r.waits.back(), r.due);
-    }
+  const int slots[] = {2, 0, 3, 1};
+  const int32_t delays[] = {21, 20, 20, 22};
+  std::vector<int> order;
+  std::vector<plat::TimeUs> due(kTimerSlotCount), ranAt(kTimerSlotCount);
+  for (size_t i = 0; i < std::size(slots); ++i) {
+    const int slot = slots[i];
+    SetSlotInterval(slot, delays[i]);
+    SetSlotCallback(slot, [&order, &ranAt, &clock, slot] {
+      order.push_back(slot);
+      ranAt[size_t(slot)] = clock.Now();
+    });
+    due[size_t(slot)] = clock.Now() + delays[i] * kMs;
+    StartSlot(slot);
   }
+  loop.RunUntilTime(clock.Now() + 40 * kMs);
+  DoneTimerSlots();
+  EXPECT_EQ(order, (std::vector<int>{0, 3, 2, 1}));
+  for (int slot = 0; slot < kTimerSlotCount; ++slot)
+    EXPECT_GE(ranAt[size_t(slot)], due[size_t(slot)]);
 }
 
 }  // namespace

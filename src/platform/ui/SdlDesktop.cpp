@@ -19,9 +19,6 @@ namespace plat {
 
 namespace {
 
-// How early SDL's millisecond wait is ended where the windows are not on X.
-constexpr TimeUs kCoarseWaitMarginUs = 2000;
-
 // Allocations made while this lives are not reported as leaks (sanitizer
 // builds only).
 class LeaksIgnored {
@@ -143,7 +140,6 @@ void SdlDesktop::Open(DesktopWindow& w) {
   MakeTexture(n, f.Width(), f.Height());
   w.ShownCaption = f.Caption;
   natives_[&w] = n;
-  if (xDisplay_ == nullptr) xDisplay_ = XDisplayOf(n.Window);
   SDL_ShowWindow(n.Window);
   SDL_RaiseWindow(n.Window);
 }
@@ -262,15 +258,10 @@ void SdlDesktop::Pump() {
 void SdlDesktop::WaitUntil(TimeUs deadline) {
   const TimeUs left = deadline - app_.Loop().Now();
   if (left <= 0 || SDL_HasEvents(SDL_FIRSTEVENT, SDL_LASTEVENT)) return;
-  if (xDisplay_ != nullptr) {
-    WaitForX(xDisplay_, left);
-    return;
-  }
-  // SDL's wait counts whole milliseconds and may end one late: it stops
-  // short, and a plain sleep covers the last stretch.
-  if (left > kCoarseWaitMarginUs) {
-    SDL_WaitEventTimeout(nullptr,
-                         int(std::min<int64_t>((left - kCoarseWaitMarginUs) / 1000, INT_MAX)));
+  // SDL's wait counts whole milliseconds; a plain sleep covers the part of a
+  // millisecond left over, blind to input for less than that.
+  if (left >= 1000) {
+    SDL_WaitEventTimeout(nullptr, int(std::min<TimeUs>(left / 1000, INT_MAX)));
   } else {
     const timespec rest{0, static_cast<long>(left) * 1000};
     nanosleep(&rest, nullptr);

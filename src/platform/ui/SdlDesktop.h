@@ -63,7 +63,6 @@ class SdlDesktop final : public EventSource {
   SDL_Cursor* waitCursor_ = nullptr;
   bool textInput_ = false;
   Rect textRect_;
-  void* xDisplay_ = nullptr;  // waited on directly, when the windows are on X
 };
 
 // SDL's keys as the desktop's virtual-key codes (0 for keys the game has no

@@ -2,10 +2,6 @@
 // itself. Apart from SdlDesktop, as Xlib's names clash with the layer's.
 #pragma once
 
-#include <SDL.h>
-
-#include "platform/Clock.h"
-
 namespace plat {
 
 // Keeps Xlib from ending the process when a request names a window that has
@@ -13,12 +9,5 @@ namespace plat {
 // another thread, and that window may be closed while the request is on its
 // way. Other errors go to the handler that was there before.
 void TolerateGoneWindows();
-
-// The X connection behind an SDL window, or null when it is not on X.
-void* XDisplayOf(SDL_Window* window);
-
-// Sleeps until the X connection has an event to read, or for `span`, to the
-// microsecond (SDL's own wait counts whole milliseconds).
-void WaitForX(void* display, TimeUs span);
 
 }  // namespace plat
