@@ -26,9 +26,9 @@
 #include "app/fmain.h"
 #include "data/MemberData.h"
 #include "game/GameRules.h"
-#include "platform/Forms.h"
 #include "platform/Registry.h"
 #include "platform/SoundOut.h"
+#include "platform/ui/Application.h"
 #include "playback/uTimer.h"
 
 namespace {

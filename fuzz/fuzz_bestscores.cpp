@@ -15,7 +15,8 @@
 
 #include "app/Atlas.h"
 #include "dialogs/BestScores.h"
-#include "platform/Forms.h"
+#include "platform/ui/Image.h"
+#include "platform/ui/Label.h"
 
 namespace {
 

@@ -13,8 +13,11 @@
 #include <vector>
 
 #include "dialogs/fGetName.h"
-#include "platform/Forms.h"
 #include "platform/Text.h"
+#include "platform/ui/Application.h"
+#include "platform/ui/Form.h"
+#include "platform/ui/Label.h"
+#include "platform/ui/MessageBox.h"
 
 namespace {
 

@@ -6,6 +6,9 @@
 #include "dialogs/fGameOver.h"
 #include "dialogs/fGetName.h"
 #include "dialogs/fMsgBase.h"
+#include "platform/ui/Control.h"
+#include "platform/ui/Form.h"
+#include "platform/ui/Image.h"
 
 namespace {
 

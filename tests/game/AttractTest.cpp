@@ -10,6 +10,7 @@
 
 #include "game/GameRig.h"
 #include "platform/Text.h"
+#include "platform/ui/Panel.h"
 
 namespace {
 

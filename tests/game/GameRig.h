@@ -15,8 +15,9 @@
 #include "data/MemberData.h"
 #include "game/GameWindow.h"
 #include "platform/EventLoop.h"
-#include "platform/Forms.h"
 #include "platform/SoundOut.h"
+#include "platform/ui/Image.h"
+#include "platform/ui/Panel.h"
 #include "playback/uTimer.h"
 #include "support/Fixtures.h"
 

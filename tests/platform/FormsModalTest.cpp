@@ -6,6 +6,11 @@
 #include <vector>
 
 #include "FormsHarness.h"
+#include "platform/ui/Application.h"
+#include "platform/ui/Button.h"
+#include "platform/ui/Control.h"
+#include "platform/ui/Form.h"
+#include "platform/ui/Image.h"
 
 namespace {
 

@@ -15,8 +15,8 @@
 #include "data/HeadlessHost.h"
 #include "data/MemberData.h"
 #include "platform/EventLoop.h"
-#include "platform/Forms.h"
 #include "platform/SoundOut.h"
+#include "platform/ui/Image.h"
 #include "playback/uTimer.h"
 #include "support/Fixtures.h"
 

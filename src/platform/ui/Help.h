@@ -14,7 +14,7 @@
 #include <string_view>
 #include <vector>
 
-#include "platform/Forms.h"
+#include "platform/ui/Form.h"
 
 namespace plat {
 

@@ -4,8 +4,10 @@
 
 #include <vector>
 
-#include "platform/Forms.h"
-#include "platform/ui/Screen.h"
+#include "platform/Bitmap.h"
+#include "platform/Input.h"
+#include "platform/ui/DesktopWindows.h"
+#include "platform/ui/Form.h"
 
 namespace plat {
 
