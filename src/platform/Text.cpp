@@ -187,9 +187,9 @@ class FontCache {
     if (initialised_) TTF_Quit();
   }
 
-  TTF_Font* Get(const FontSpec& spec) {
-    const int height = std::clamp(spec.Height, 1, 1000);
-    const auto key = std::make_pair(height, spec.Bold);
+  TTF_Font* Get(const FontSpec& wanted) {
+    const int height = std::clamp(wanted.Height, 1, 1000);
+    const auto key = std::make_pair(height, wanted.Bold);
     if (auto found = fonts_.find(key); found != fonts_.end()) return found->second;
     const std::string& path = JapaneseFontPath();
     if (!initialised_) {
@@ -200,7 +200,7 @@ class FontCache {
     TTF_Font* font = TTF_OpenFont(path.c_str(), height);
     if (!font) throw FontError("cannot open the font " + path + ": " + TTF_GetError());
     TTF_SetFontHinting(font, TTF_HINTING_MONO);
-    if (spec.Bold) TTF_SetFontStyle(font, TTF_STYLE_BOLD);
+    if (wanted.Bold) TTF_SetFontStyle(font, TTF_STYLE_BOLD);
     fonts_.emplace(key, font);
     return font;
   }
@@ -210,9 +210,9 @@ class FontCache {
   std::map<std::pair<int, bool>, TTF_Font*> fonts_;
 };
 
-TTF_Font* FontFor(const FontSpec& spec) {
+TTF_Font* FontFor(const FontSpec& wanted) {
   static FontCache cache;
-  return cache.Get(spec);
+  return cache.Get(wanted);
 }
 
 // Calls ink(x, y) for every ink pixel of one rendered line.

@@ -100,15 +100,15 @@ void ExpectSameData(const TMemberData& a, const TMemberData& b) {
 }
 
 TEST(Pmdtool, UnpackThenPackLoadsToTheSameData) {
-  auto spec = fixtures::ValidPair();
+  auto recipe = fixtures::ValidPair();
   // Some variety: a packed sound, a missing strip, a caption with spaces.
-  spec.Members[0].Actions[4].PackSound = true;
-  spec.Members[1].Layers[3].Strip.clear();
-  spec.Members[1].Actions[9].CaptionUtf8 = " まえ と うしろ ";
-  spec.Members[0].Actions[12].Sound.clear();
-  spec.SharedSounds[2].clear();
+  recipe.Members[0].Actions[4].PackSound = true;
+  recipe.Members[1].Layers[3].Strip.clear();
+  recipe.Members[1].Actions[9].CaptionUtf8 = " まえ と うしろ ";
+  recipe.Members[0].Actions[12].Sound.clear();
+  recipe.SharedSounds[2].clear();
   LoaderHarness original("pmdorig", true), repacked("pmdrepack", true);
-  original.Write("A.PMD", spec);
+  original.Write("A.PMD", recipe);
   const fs::path dir = original.folder / "unpacked";
   const ToolRun unpack = Pmdtool(original.folder, {"unpack", original.Path("A.PMD"), dir.string()});
   ASSERT_EQ(unpack.status, 0) << unpack.err;
