@@ -12,6 +12,8 @@
 #include <optional>
 #include <utility>
 
+#include "platform/Sanitizer.h"
+
 namespace plat {
 
 namespace {
@@ -144,12 +146,7 @@ std::optional<std::string> FindJapanese() {
 
 }  // namespace plat
 
-#if defined(__has_feature)
-#if __has_feature(address_sanitizer)
-#define PELMORA_ASAN 1
-#endif
-#endif
-#if defined(__SANITIZE_ADDRESS__) || defined(PELMORA_ASAN)
+#if defined(PELMORA_ASAN)
 // fontconfig keeps its parsed configuration behind offset-encoded pointers,
 // which the leak checker cannot follow; it would report every font lookup.
 extern "C" const char* __lsan_default_suppressions() {

@@ -9,9 +9,10 @@
 #include <stdexcept>
 #include <string>
 
+#include "platform/Sanitizer.h"
 #include "platform/ui/XDisplay.h"
 
-#if defined(__SANITIZE_ADDRESS__)
+#if defined(PELMORA_ASAN)
 #include <sanitizer/lsan_interface.h>
 #endif
 
@@ -26,7 +27,7 @@ constexpr TimeUs kCoarseWaitMarginUs = 2000;
 // builds only).
 class LeaksIgnored {
  public:
-#if defined(__SANITIZE_ADDRESS__)
+#if defined(PELMORA_ASAN)
   LeaksIgnored() {
     __lsan_disable();
   }
