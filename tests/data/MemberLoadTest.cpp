@@ -2,7 +2,6 @@
 // shown and what stays in the list.
 #include <gtest/gtest.h>
 
-#include <cstring>
 #include <functional>
 
 #include "LoaderHarness.h"

@@ -8,7 +8,6 @@
 #include <fstream>
 #include <iterator>
 #include <random>
-#include <sstream>
 
 #include "LoaderHarness.h"
 #include "data/MemberFile.h"

@@ -20,7 +20,6 @@
 #include "platform/Bitmap.h"
 #include "platform/Clock.h"
 #include "platform/EventLoop.h"
-#include "platform/Text.h"
 #include "platform/ui/Application.h"
 #include "platform/ui/Button.h"
 #include "platform/ui/Control.h"

@@ -2,7 +2,6 @@
 // window.
 #include <gtest/gtest.h>
 
-#include <functional>
 #include <vector>
 
 #include "FormsHarness.h"

@@ -301,16 +301,4 @@ TEST(FormsRun, ASecondFormGetsAWindowOfItsOwnAndItsOwnInput) {
   EXPECT_EQ(t.app.WindowPicture(help), nullptr);
 }
 
-TEST(FormsRun, AReleasedFormIsFreedAfterTheCurrentEvent) {
-  MainWindow t;
-  auto* splash = new plat::Form(t.app);
-  splash->Show();
-  splash->OnKeyPress = [&](uint32_t&) { splash->Release(); };
-  t.Post(Char('a', splash->WindowId()));
-  t.app.Loop().RunOnce();
-  EXPECT_FALSE(splash->Showing());
-  t.Drain();
-  for (plat::Form* f : t.app.Forms()) EXPECT_NE(f, splash);
-}
-
 }  // namespace

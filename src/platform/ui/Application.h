@@ -85,9 +85,8 @@ class Application {
   // The desktop's screen in screen coordinates.
   Rect ScreenBounds() const;
 
-  // The newest open box (null when none is open), and every living form.
+  // The newest open box; null when none is open.
   Form* TopModal() const;
-  const std::vector<Form*>& Forms() const { return forms_; }
 
   // The desktop's news: a window moved (its client's new top-left on the
   // screen), or took the keyboard.

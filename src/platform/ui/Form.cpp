@@ -171,23 +171,6 @@ void Form::Close() {
   if (app_.MainForm() == this) app_.Terminate();
 }
 
-void Form::Release() {
-  if (released_) return;
-  released_ = true;
-  Hide();
-  Application& app = app_;
-  const uint32_t serial = serial_;
-  // Found again by its number, so a form freed meanwhile is not touched.
-  app.Loop().AddDeadline(app.Loop().Now(), [&app, serial] {
-    for (Form* f : app.Forms()) {
-      if (f->serial_ == serial && !f->modal_) {
-        delete f;
-        return;
-      }
-    }
-  });
-}
-
 void Form::SetActiveControl(Control* c) {
   if (c == activeControl_) return;
   if (c && (c->GetForm() != this || !c->CanFocus())) return;

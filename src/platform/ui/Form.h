@@ -89,9 +89,6 @@ class Form : public Control {
   // Asks OnCloseQuery; when allowed hides the form and, for the main form,
   // ends the application's loop. A modal form ends its loop with mrCancel.
   void Close();
-  // Hides the form and deletes it once the current event has been handled.
-  // Only for forms made with new and owned by nobody else.
-  void Release();
   int ModalResult() const { return modalResult_; }
   void SetModalResult(int r) { modalResult_ = r; }
 
@@ -140,7 +137,6 @@ class Form : public Control {
   bool positioned_ = false;  // placed by SetScreenPos (or centred once)
   bool showing_ = false;
   bool modal_ = false;
-  bool released_ = false;
   bool destroyed_ = false;  // OnDestroy has run
   int modalResult_ = mrNone;
   Control* activeControl_ = nullptr;

@@ -24,7 +24,6 @@ class WindowMenu {
   DesktopWindow& Window() const { return window_; }
   Rect Bounds() const { return bounds_; }
   const std::vector<Rect>& ItemRects() const { return rects_; }
-  int Highlighted() const { return hot_; }
 
   // Reads the items again (they may have changed) and repaints.
   void Relayout();
