@@ -3,10 +3,11 @@ JOBS ?= $(shell nproc)
 BUILD ?= build
 TEST_BUILD ?= build-test
 FUZZ_BUILD ?= build-fuzz
+CLANG_BUILD ?= build-clang
 SOAK_HOURS ?= 10
 GEN ?= $(shell command -v ninja >/dev/null 2>&1 && echo "-G Ninja")
 
-.PHONY: deps build run test bench fuzz soak clean format
+.PHONY: deps build run test clang bench fuzz soak clean format
 
 deps:
 	@bash scripts/install-deps.sh
@@ -22,6 +23,13 @@ test: deps
 	cmake -S . -B $(TEST_BUILD) $(GEN) -DCMAKE_BUILD_TYPE=Debug -DPELMORA_SANITIZE=ON
 	cmake --build $(TEST_BUILD) -j $(JOBS)
 	cd $(TEST_BUILD) && ctest --output-on-failure -j $(JOBS)
+
+# The same tests built with clang: the tree builds warning-free with both
+# compilers.
+clang: deps
+	CC=clang CXX=clang++ cmake -S . -B $(CLANG_BUILD) $(GEN) -DCMAKE_BUILD_TYPE=Debug -DPELMORA_SANITIZE=ON
+	cmake --build $(CLANG_BUILD) -j $(JOBS)
+	cd $(CLANG_BUILD) && ctest --output-on-failure -j $(JOBS)
 
 bench: build
 	cmake --build $(BUILD) -j $(JOBS) --target benchmarks
@@ -40,4 +48,4 @@ format:
 	find src tools tests bench fuzz -name '*.cpp' -o -name '*.h' | xargs clang-format -i
 
 clean:
-	rm -rf $(BUILD) $(TEST_BUILD) $(FUZZ_BUILD)
+	rm -rf $(BUILD) $(TEST_BUILD) $(FUZZ_BUILD) $(CLANG_BUILD)

@@ -13,9 +13,9 @@
 #include "data/HeadlessHost.h"
 #include "data/MemberData.h"
 #include "platform/EventLoop.h"
-#include "platform/Forms.h"
 #include "platform/SoundOut.h"
 #include "platform/Text.h"
+#include "platform/ui/Image.h"
 #include "playback/uTimer.h"
 
 namespace {

@@ -33,9 +33,9 @@
 #include "data/MemberData.h"
 #include "game/GameRules.h"
 #include "hand/XHand.h"
-#include "platform/Forms.h"
 #include "platform/Registry.h"
 #include "platform/SoundOut.h"
+#include "platform/ui/Application.h"
 #include "playback/uTimer.h"
 
 namespace {

@@ -14,8 +14,9 @@
 
 #include "app/Atlas.h"
 #include "dialogs/BestScores.h"
-#include "platform/Forms.h"
 #include "platform/ScratchFolder.h"
+#include "platform/ui/Image.h"
+#include "platform/ui/Label.h"
 
 namespace {
 

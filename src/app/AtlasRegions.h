@@ -16,8 +16,6 @@ constexpr plat::Rect kRightButtonFaces = Region(8, 90, 200, 82);
 constexpr int kButtonFaceWidth = 100;
 
 // Button labels, 80 x 70, black on white.
-constexpr int kLabelWidth = 80;
-constexpr int kLabelHeight = 70;
 constexpr plat::Rect kStartLabel = Region(8, 172, 80, 70);     // 始める
 constexpr plat::Rect kEndLabel = Region(8, 242, 80, 70);       // 終わる
 constexpr plat::Rect kNextPairLabel = Region(208, 8, 80, 70);  // 次の組

@@ -4,6 +4,8 @@
 
 #include <cmath>
 
+#include "platform/ui/Application.h"
+
 namespace {
 
 constexpr int kEmblemSize = 32;

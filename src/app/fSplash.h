@@ -4,7 +4,11 @@
 #include <functional>
 #include <memory>
 
-#include "platform/Forms.h"
+#include "platform/ui/Button.h"
+#include "platform/ui/Form.h"
+#include "platform/ui/Image.h"
+#include "platform/ui/Label.h"
+#include "platform/ui/Panel.h"
 
 inline constexpr const char* kAboutCaption = "バージョン情報";
 inline constexpr const char* kProductName = "ぺるもら";

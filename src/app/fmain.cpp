@@ -15,6 +15,8 @@
 #include "dialogs/Settings.h"
 #include "dialogs/fGameOver.h"
 #include "dialogs/fGetName.h"
+#include "platform/ui/Application.h"
+#include "platform/ui/MessageBox.h"
 #include "playback/uTimer.h"
 
 std::string ExecutableFolder() {

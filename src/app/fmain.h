@@ -15,7 +15,10 @@
 #include "dialogs/fMsgBase.h"
 #include "game/GameWindow.h"
 #include "platform/EventLoop.h"
-#include "platform/Forms.h"
+#include "platform/ui/Form.h"
+#include "platform/ui/Image.h"
+#include "platform/ui/Label.h"
+#include "platform/ui/Panel.h"
 
 namespace plat {
 class Registry;

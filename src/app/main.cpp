@@ -13,10 +13,10 @@
 #include "app/fSplash.h"
 #include "app/fmain.h"
 #include "platform/Clock.h"
-#include "platform/Forms.h"
 #include "platform/Registry.h"
 #include "platform/SoundOut.h"
 #include "platform/Text.h"
+#include "platform/ui/Application.h"
 
 namespace {
 

@@ -9,8 +9,11 @@
 
 #include "dialogs/fGetName.h"
 #include "platform/Files.h"
-#include "platform/Forms.h"
 #include "platform/Text.h"
+#include "platform/ui/Application.h"
+#include "platform/ui/Form.h"
+#include "platform/ui/Label.h"
+#include "platform/ui/MessageBox.h"
 
 namespace {
 

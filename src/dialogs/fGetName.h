@@ -3,6 +3,7 @@
 #pragma once
 
 #include "dialogs/fMsgBase.h"
+#include "platform/ui/Edit.h"
 
 class TFrm_YourName : public TFrm_MessageBox {
  public:

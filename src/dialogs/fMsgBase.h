@@ -5,7 +5,9 @@
 #include <string_view>
 
 #include "platform/Bitmap.h"
-#include "platform/Forms.h"
+#include "platform/ui/Form.h"
+#include "platform/ui/Image.h"
+#include "platform/ui/Panel.h"
 
 // What a skinned dialog needs of the main window: the atlas it cuts its skin
 // from, the game palette its pictures get, and the window it centres over.

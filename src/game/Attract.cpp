@@ -7,7 +7,7 @@
 #include "data/MemberData.h"
 #include "game/GameWindow.h"
 #include "platform/EventLoop.h"
-#include "platform/Forms.h"
+#include "platform/ui/Panel.h"
 #include "playback/uTimer.h"
 
 namespace {

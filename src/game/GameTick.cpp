@@ -6,8 +6,9 @@
 #include "game/GameWindow.h"
 #include "platform/ColorMask.h"
 #include "platform/EventLoop.h"
-#include "platform/Forms.h"
 #include "platform/SoundOut.h"
+#include "platform/ui/Image.h"
+#include "platform/ui/Panel.h"
 #include "playback/uTimer.h"
 
 namespace {

@@ -3,7 +3,6 @@
 #include <SDL.h>
 
 #include <algorithm>
-#include <climits>
 #include <cstdlib>
 #include <limits>
 #include <memory>

@@ -12,6 +12,8 @@
 #include <optional>
 #include <utility>
 
+#include "platform/Sanitizer.h"
+
 namespace plat {
 
 namespace {
@@ -144,12 +146,7 @@ std::optional<std::string> FindJapanese() {
 
 }  // namespace plat
 
-#if defined(__has_feature)
-#if __has_feature(address_sanitizer)
-#define PELMORA_ASAN 1
-#endif
-#endif
-#if defined(__SANITIZE_ADDRESS__) || defined(PELMORA_ASAN)
+#if defined(PELMORA_ASAN)
 // fontconfig keeps its parsed configuration behind offset-encoded pointers,
 // which the leak checker cannot follow; it would report every font lookup.
 extern "C" const char* __lsan_default_suppressions() {
@@ -187,9 +184,9 @@ class FontCache {
     if (initialised_) TTF_Quit();
   }
 
-  TTF_Font* Get(const FontSpec& spec) {
-    const int height = std::clamp(spec.Height, 1, 1000);
-    const auto key = std::make_pair(height, spec.Bold);
+  TTF_Font* Get(const FontSpec& wanted) {
+    const int height = std::clamp(wanted.Height, 1, 1000);
+    const auto key = std::make_pair(height, wanted.Bold);
     if (auto found = fonts_.find(key); found != fonts_.end()) return found->second;
     const std::string& path = JapaneseFontPath();
     if (!initialised_) {
@@ -200,7 +197,7 @@ class FontCache {
     TTF_Font* font = TTF_OpenFont(path.c_str(), height);
     if (!font) throw FontError("cannot open the font " + path + ": " + TTF_GetError());
     TTF_SetFontHinting(font, TTF_HINTING_MONO);
-    if (spec.Bold) TTF_SetFontStyle(font, TTF_STYLE_BOLD);
+    if (wanted.Bold) TTF_SetFontStyle(font, TTF_STYLE_BOLD);
     fonts_.emplace(key, font);
     return font;
   }
@@ -210,9 +207,9 @@ class FontCache {
   std::map<std::pair<int, bool>, TTF_Font*> fonts_;
 };
 
-TTF_Font* FontFor(const FontSpec& spec) {
+TTF_Font* FontFor(const FontSpec& wanted) {
   static FontCache cache;
-  return cache.Get(spec);
+  return cache.Get(wanted);
 }
 
 // Calls ink(x, y) for every ink pixel of one rendered line.

@@ -6,8 +6,8 @@
 
 #include "data/Globals.h"
 #include "data/MemberData.h"
-#include "platform/Forms.h"
 #include "platform/Text.h"
+#include "platform/ui/Image.h"
 
 namespace {
 

@@ -14,9 +14,10 @@
 #include "app/fmain.h"
 #include "platform/Clock.h"
 #include "platform/EventLoop.h"
-#include "platform/Forms.h"
 #include "platform/Registry.h"
 #include "platform/SoundOut.h"
+#include "platform/ui/Application.h"
+#include "platform/ui/Form.h"
 #include "support/Fixtures.h"
 
 namespace apprig {

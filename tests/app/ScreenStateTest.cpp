@@ -7,7 +7,6 @@
 
 #include "AppRig.h"
 #include "data/Globals.h"
-#include "dialogs/Settings.h"
 #include "dialogs/fGetName.h"
 
 namespace {

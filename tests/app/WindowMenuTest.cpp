@@ -9,6 +9,8 @@
 #include "AppRig.h"
 #include "app/fSplash.h"
 #include "data/Globals.h"
+#include "platform/ui/Application.h"
+#include "platform/ui/Form.h"
 #include "platform/ui/Help.h"
 
 namespace {

@@ -27,13 +27,13 @@ const fs::path kSeeds = fs::path(PELMORA_TEST_DATA_DIR) / "../fuzz/corpus/fuzz_m
 
 // A whole pair in a few kilobytes: tiny 8-bit strips, packed flat backdrops
 // and short packed sounds.
-fixtures::MemberFileSpec SmallPair() {
-  fixtures::MemberFileSpec spec;
-  spec.PackPictures = true;
-  spec.SharedSounds = {fixtures::FlatWave(40, 120), fixtures::FlatWave(20, 160),
-                       fixtures::FlatWave(20, 96), fixtures::FlatWave(60, 140)};
+fixtures::MemberFileRecipe SmallPair() {
+  fixtures::MemberFileRecipe recipe;
+  recipe.PackPictures = true;
+  recipe.SharedSounds = {fixtures::FlatWave(40, 120), fixtures::FlatWave(20, 160),
+                         fixtures::FlatWave(20, 96), fixtures::FlatWave(60, 140)};
   for (int m = 0; m < 2; ++m) {
-    auto& ms = spec.Members[m];
+    auto& ms = recipe.Members[m];
     ms.Layers[0] = {8, 8, 4, 4, fixtures::Bmp8(12, 4, {plat::kBlack, plat::kWhite}, 1)};
     ms.Backdrop = fixtures::Bmp8(304, 304, {plat::Rgb(10, 20, 30)}, 0);
     for (int a = 0; a < 18; ++a) {
@@ -44,7 +44,7 @@ fixtures::MemberFileSpec SmallPair() {
       as.Keyframes = {{0, {1, 0, 0, 0}}, {20, {2, -1, 0, 0}}};
     }
   }
-  return spec;
+  return recipe;
 }
 
 Bytes ValidSmall() {
@@ -52,22 +52,22 @@ Bytes ValidSmall() {
 }
 
 Bytes With44k() {
-  auto spec = SmallPair();
-  spec.SharedSounds[0] = fixtures::Wave({0, 1, 255, 254, 9}, 44100);
-  spec.Members[1].Actions[3].Sound = fixtures::Wave({0, 1, 255, 254, 9}, 44100);
-  return fixtures::MemberFileBytes(spec);
+  auto recipe = SmallPair();
+  recipe.SharedSounds[0] = fixtures::Wave({0, 1, 255, 254, 9}, 44100);
+  recipe.Members[1].Actions[3].Sound = fixtures::Wave({0, 1, 255, 254, 9}, 44100);
+  return fixtures::MemberFileBytes(recipe);
 }
 
 Bytes Version3() {
-  auto spec = SmallPair();
-  spec.Version = 3;
-  return fixtures::MemberFileBytes(spec);
+  auto recipe = SmallPair();
+  recipe.Version = 3;
+  return fixtures::MemberFileBytes(recipe);
 }
 
 Bytes KeyframeOrder() {
-  auto spec = SmallPair();
-  spec.Members[0].Actions[5].Keyframes[1].first = 0;
-  return fixtures::MemberFileBytes(spec);
+  auto recipe = SmallPair();
+  recipe.Members[0].Actions[5].Keyframes[1].first = 0;
+  return fixtures::MemberFileBytes(recipe);
 }
 
 Bytes BadMagic() {

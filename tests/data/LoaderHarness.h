@@ -21,8 +21,8 @@ struct LoaderHarness {
   void Write(const std::string& file, const std::vector<uint8_t>& bytes) {
     fixtures::WriteFile(folder / file, bytes);
   }
-  void Write(const std::string& file, const fixtures::MemberFileSpec& spec) {
-    Write(file, fixtures::MemberFileBytes(spec));
+  void Write(const std::string& file, const fixtures::MemberFileRecipe& recipe) {
+    Write(file, fixtures::MemberFileBytes(recipe));
   }
   // Creates the object, which lists the folder's member files.
   TMemberData& Open(uint32_t seed = 1) {

@@ -2,7 +2,6 @@
 // shown and what stays in the list.
 #include <gtest/gtest.h>
 
-#include <cstring>
 #include <functional>
 
 #include "LoaderHarness.h"
@@ -16,13 +15,13 @@ namespace {
 using fixtures::PatchHeader;
 using Bytes = std::vector<uint8_t>;
 
-void ExpectActionLoaded(const TAction& a, const fixtures::ActionSpec& spec) {
-  EXPECT_EQ(a.Sound.Data, spec.Sound);
-  EXPECT_EQ(a.Caption, plat::Utf8ToSjis(spec.CaptionUtf8));
-  ASSERT_EQ(a.KeyframeCount(), spec.Keyframes.size());
-  for (size_t k = 0; k < spec.Keyframes.size(); ++k) {
-    EXPECT_EQ(a.Keyframes[k].Time, spec.Keyframes[k].first);
-    EXPECT_EQ(a.Keyframes[k].Cells, spec.Keyframes[k].second);
+void ExpectActionLoaded(const TAction& a, const fixtures::ActionRecipe& recipe) {
+  EXPECT_EQ(a.Sound.Data, recipe.Sound);
+  EXPECT_EQ(a.Caption, plat::Utf8ToSjis(recipe.CaptionUtf8));
+  ASSERT_EQ(a.KeyframeCount(), recipe.Keyframes.size());
+  for (size_t k = 0; k < recipe.Keyframes.size(); ++k) {
+    EXPECT_EQ(a.Keyframes[k].Time, recipe.Keyframes[k].first);
+    EXPECT_EQ(a.Keyframes[k].Cells, recipe.Keyframes[k].second);
   }
 }
 
@@ -34,22 +33,22 @@ void ExpectActionEmpty(const TAction& a) {
 
 TEST(LightLoad, LoadsLayersPicturesAndTheIntroduction) {
   LoaderHarness t("light");
-  const auto spec = fixtures::ValidPair();
-  t.Write("PAIR.PMD", spec);
+  const auto recipe = fixtures::ValidPair();
+  t.Write("PAIR.PMD", recipe);
   TMemberData& d = t.Open();
   ASSERT_FALSE(d.LightLoad(d.GetMemberFilePath()));
   for (int m = 0; m < 2; ++m) {
     for (int i = 0; i < 4; ++i) {
       const TLayer& l = d.Members[m].Layers[i];
-      EXPECT_EQ(l.X, spec.Members[m].Layers[i].X);
-      EXPECT_EQ(l.Y, spec.Members[m].Layers[i].Y);
+      EXPECT_EQ(l.X, recipe.Members[m].Layers[i].X);
+      EXPECT_EQ(l.Y, recipe.Members[m].Layers[i].Y);
       EXPECT_EQ(l.Width, 16);
       ASSERT_TRUE(l.Strip);
-      EXPECT_EQ(*l.Strip, *plat::Bitmap::FromBmp(spec.Members[m].Layers[i].Strip));
+      EXPECT_EQ(*l.Strip, *plat::Bitmap::FromBmp(recipe.Members[m].Layers[i].Strip));
     }
     ASSERT_TRUE(d.Members[m].Backdrop);
     EXPECT_EQ(d.Members[m].Backdrop->Width(), 304);
-    ExpectActionLoaded(d.Members[m].Actions[0], spec.Members[m].Actions[0]);
+    ExpectActionLoaded(d.Members[m].Actions[0], recipe.Members[m].Actions[0]);
     for (int a = 1; a < 18; ++a) ExpectActionEmpty(d.Members[m].Actions[a]);
   }
   for (const auto& s : d.SharedSounds) EXPECT_TRUE(s.Absent());
@@ -59,28 +58,28 @@ TEST(LightLoad, LoadsLayersPicturesAndTheIntroduction) {
 
 TEST(FullLoad, AddsSharedSoundsAndEveryAction) {
   LoaderHarness t("full");
-  const auto spec = fixtures::ValidPair();
-  t.Write("PAIR.PMD", spec);
+  const auto recipe = fixtures::ValidPair();
+  t.Write("PAIR.PMD", recipe);
   TMemberData& d = t.Open();
   ASSERT_FALSE(d.LightLoad(d.GetMemberFilePath()));
   ASSERT_FALSE(d.FullLoad(d.GetMemberFilePath()));
-  for (int k = 0; k < 4; ++k) EXPECT_EQ(d.SharedSounds[k].Data, spec.SharedSounds[k]);
+  for (int k = 0; k < 4; ++k) EXPECT_EQ(d.SharedSounds[k].Data, recipe.SharedSounds[k]);
   for (int m = 0; m < 2; ++m) {
     for (int a = 0; a < 18; ++a)
-      ExpectActionLoaded(d.Members[m].Actions[a], spec.Members[m].Actions[a]);
+      ExpectActionLoaded(d.Members[m].Actions[a], recipe.Members[m].Actions[a]);
   }
   EXPECT_TRUE(t.host.Messages.empty());
 }
 
 TEST(FullLoad, PackedBlocksLoadAsTheirRawForm) {
-  auto spec = fixtures::ValidPair();
+  auto recipe = fixtures::ValidPair();
   LoaderHarness raw("raw"), packed("packed");
-  raw.Write("PAIR.PMD", spec);
-  spec.PackPictures = true;
-  for (auto& m : spec.Members) {
+  raw.Write("PAIR.PMD", recipe);
+  recipe.PackPictures = true;
+  for (auto& m : recipe.Members) {
     for (auto& a : m.Actions) a.PackSound = true;
   }
-  const Bytes packedBytes = fixtures::MemberFileBytes(spec);
+  const Bytes packedBytes = fixtures::MemberFileBytes(recipe);
   EXPECT_LT(packedBytes.size(), fixtures::MemberFileBytes(fixtures::ValidPair()).size());
   packed.Write("PAIR.PMD", packedBytes);
   for (LoaderHarness* t : {&raw, &packed}) {
@@ -123,22 +122,22 @@ TEST_P(LightLoadFailure, FailsAndDropsTheEntry) {
 }
 
 Bytes WithMagic(const char* magic) {
-  auto spec = fixtures::ValidPair();
-  spec.Magic = magic;
-  return fixtures::MemberFileBytes(spec);
+  auto recipe = fixtures::ValidPair();
+  recipe.Magic = magic;
+  return fixtures::MemberFileBytes(recipe);
 }
 
 Bytes WithVersion(uint16_t version) {
-  auto spec = fixtures::ValidPair();
-  spec.Version = version;
-  return fixtures::MemberFileBytes(spec);
+  auto recipe = fixtures::ValidPair();
+  recipe.Version = version;
+  return fixtures::MemberFileBytes(recipe);
 }
 
 Bytes WithEqualIntroTimes(int member) {
-  auto spec = fixtures::ValidPair();
-  spec.Members[member].Actions[0].Keyframes[1].first =
-      spec.Members[member].Actions[0].Keyframes[0].first;
-  return fixtures::MemberFileBytes(spec);
+  auto recipe = fixtures::ValidPair();
+  recipe.Members[member].Actions[0].Keyframes[1].first =
+      recipe.Members[member].Actions[0].Keyframes[0].first;
+  return fixtures::MemberFileBytes(recipe);
 }
 
 INSTANTIATE_TEST_SUITE_P(
@@ -199,16 +198,16 @@ TEST(LightLoad, EachLoadLeavesNothingOfThePicturesBefore) {
   // Pictures are decoded into the storage of the pair loaded before: a
   // larger, smaller or missing picture must leave no trace of it.
   LoaderHarness t("reuse");
-  fixtures::MemberFileSpec big = fixtures::ValidPair();
+  fixtures::MemberFileRecipe big = fixtures::ValidPair();
   big.Members[0].Layers[0].Strip = fixtures::Bmp24(plat::Bitmap(96, 40, plat::Rgb(1, 2, 3)));
-  fixtures::MemberFileSpec small = fixtures::ValidPair();
+  fixtures::MemberFileRecipe small = fixtures::ValidPair();
   small.Members[0].Layers[0].Strip = fixtures::Bmp24(plat::Bitmap(20, 8, plat::Rgb(9, 8, 7)));
   small.Members[0].Layers[2].Strip.clear();
   small.Members[1].Backdrop.clear();
   t.Write("BIG.PMD", big);
   t.Write("SMALL.PMD", small);
   TMemberData& d = t.Open();
-  const auto expectPictures = [&](const fixtures::MemberFileSpec& spec) {
+  const auto expectPictures = [&](const fixtures::MemberFileRecipe& recipe) {
     const auto expectOne = [](const std::unique_ptr<plat::Bitmap>& loaded, const Bytes& bmp) {
       if (bmp.empty()) {
         EXPECT_FALSE(loaded);
@@ -220,9 +219,9 @@ TEST(LightLoad, EachLoadLeavesNothingOfThePicturesBefore) {
     };
     for (int m = 0; m < 2; ++m) {
       for (int i = 0; i < 4; ++i) {
-        expectOne(d.Members[m].Layers[i].Strip, spec.Members[m].Layers[i].Strip);
+        expectOne(d.Members[m].Layers[i].Strip, recipe.Members[m].Layers[i].Strip);
       }
-      expectOne(d.Members[m].Backdrop, spec.Members[m].Backdrop);
+      expectOne(d.Members[m].Backdrop, recipe.Members[m].Backdrop);
     }
   };
   for (const char* file : {"BIG.PMD", "SMALL.PMD", "BIG.PMD", "BIG.PMD", "SMALL.PMD"}) {
@@ -277,10 +276,10 @@ TEST(FullLoad, WrongMagicOrMissingFileFailsSilently) {
 
 TEST(FullLoad, KeyframeOrderStopsAtTheFailingAction) {
   LoaderHarness t("fullorder");
-  auto spec = fixtures::ValidPair();
-  auto& keys = spec.Members[0].Actions[5].Keyframes;
+  auto recipe = fixtures::ValidPair();
+  auto& keys = recipe.Members[0].Actions[5].Keyframes;
   std::swap(keys[0], keys[1]);
-  t.Write("A.PMD", spec);
+  t.Write("A.PMD", recipe);
   TMemberData& d = t.Open();
   ASSERT_FALSE(d.LightLoad(d.GetMemberFilePath()));
   EXPECT_TRUE(d.FullLoad(d.GetMemberFilePath()));
@@ -289,7 +288,7 @@ TEST(FullLoad, KeyframeOrderStopsAtTheFailingAction) {
   for (int a = 1; a <= 5; ++a) EXPECT_FALSE(d.Members[0].Actions[a].Sound.Absent()) << a;
   for (int a = 6; a < 18; ++a) ExpectActionEmpty(d.Members[0].Actions[a]);
   for (int a = 1; a < 18; ++a) ExpectActionEmpty(d.Members[1].Actions[a]);
-  ExpectActionLoaded(d.Members[1].Actions[0], spec.Members[1].Actions[0]);
+  ExpectActionLoaded(d.Members[1].Actions[0], recipe.Members[1].Actions[0]);
   EXPECT_EQ(d.MemberFiles.size(), 1u);
 }
 
@@ -352,10 +351,10 @@ INSTANTIATE_TEST_SUITE_P(
 
 TEST(LightLoad, PictureThatIsNotABmpIsLeftOut) {
   LoaderHarness t("notbmp");
-  auto spec = fixtures::ValidPair();
-  spec.Members[1].Backdrop = fixtures::FlatWave(100);
-  spec.Members[1].Layers[2].Strip = {'B', 'M', 1, 2, 3};
-  t.Write("A.PMD", spec);
+  auto recipe = fixtures::ValidPair();
+  recipe.Members[1].Backdrop = fixtures::FlatWave(100);
+  recipe.Members[1].Layers[2].Strip = {'B', 'M', 1, 2, 3};
+  t.Write("A.PMD", recipe);
   TMemberData& d = t.Open();
   ASSERT_FALSE(d.LightLoad(d.GetMemberFilePath()));
   EXPECT_FALSE(d.Members[1].Backdrop);
@@ -409,10 +408,10 @@ TEST(LightLoad, FileShorterThanTheHeaderReadsTheRestAsZero) {
 
 TEST(LoadAction, CaptionLengthAbove38IsCut) {
   LoaderHarness t("caption");
-  auto spec = fixtures::ValidPair();
-  spec.Members[0].Actions[0].CaptionUtf8 = std::string(40, 'x');  // length byte 40
-  spec.Members[1].Actions[0].CaptionUtf8 = "";
-  t.Write("A.PMD", spec);
+  auto recipe = fixtures::ValidPair();
+  recipe.Members[0].Actions[0].CaptionUtf8 = std::string(40, 'x');  // length byte 40
+  recipe.Members[1].Actions[0].CaptionUtf8 = "";
+  t.Write("A.PMD", recipe);
   TMemberData& d = t.Open();
   ASSERT_FALSE(d.LightLoad(d.GetMemberFilePath()));
   EXPECT_EQ(d.Members[0].Actions[0].Caption, std::string(38, 'x'));
@@ -421,10 +420,10 @@ TEST(LoadAction, CaptionLengthAbove38IsCut) {
 
 TEST(LoadAction, KeyframeCountsZeroAndOne) {
   LoaderHarness t("counts");
-  auto spec = fixtures::ValidPair();
-  spec.Members[0].Actions[0].Keyframes.clear();
-  spec.Members[1].Actions[0].Keyframes.resize(1);
-  Bytes file = PatchHeader(fixtures::MemberFileBytes(spec), [](TMemberFileHeader& h) {
+  auto recipe = fixtures::ValidPair();
+  recipe.Members[0].Actions[0].Keyframes.clear();
+  recipe.Members[1].Actions[0].Keyframes.resize(1);
+  Bytes file = PatchHeader(fixtures::MemberFileBytes(recipe), [](TMemberFileHeader& h) {
     h.MemberHeaders[0].ActionEntries[0].KeyframeOffset = 0xFFFFFFFFu;  // not read
   });
   t.Write("A.PMD", file);

@@ -94,14 +94,14 @@ TEST(HalveSampleRate, SamplesBeyondTheDataSizeAreDropped) {
 }
 
 TEST(FullLoad, HalvesEverySoundWhenTheOutputCannotPlay44k) {
-  auto spec = fixtures::ValidPair();
-  spec.SharedSounds[0] = fixtures::FlatWave(1001, 90, 44100);
-  spec.Members[1].Actions[0].Sound = fixtures::FlatWave(1001, 90, 44100);
-  spec.Members[1].Actions[17].Sound = fixtures::FlatWave(1001, 90, 44100);
-  spec.Members[1].Actions[17].PackSound = true;
+  auto recipe = fixtures::ValidPair();
+  recipe.SharedSounds[0] = fixtures::FlatWave(1001, 90, 44100);
+  recipe.Members[1].Actions[0].Sound = fixtures::FlatWave(1001, 90, 44100);
+  recipe.Members[1].Actions[17].Sound = fixtures::FlatWave(1001, 90, 44100);
+  recipe.Members[1].Actions[17].PackSound = true;
   for (bool supports : {false, true}) {
     LoaderHarness t("fullrate", false, supports);
-    t.Write("A.PMD", spec);
+    t.Write("A.PMD", recipe);
     TMemberData& d = t.Open();
     ASSERT_FALSE(d.LightLoad(d.GetMemberFilePath()));
     ASSERT_FALSE(d.FullLoad(d.GetMemberFilePath()));
@@ -109,7 +109,7 @@ TEST(FullLoad, HalvesEverySoundWhenTheOutputCannotPlay44k) {
     EXPECT_EQ(d.SharedSounds[0].Size(), expected);
     EXPECT_EQ(d.Members[1].Actions[0].Sound.Size(), expected);
     EXPECT_EQ(d.Members[1].Actions[17].Sound.Size(), expected);
-    EXPECT_EQ(d.Members[0].Actions[3].Sound.Data, spec.Members[0].Actions[3].Sound);
+    EXPECT_EQ(d.Members[0].Actions[3].Sound.Data, recipe.Members[0].Actions[3].Sound);
   }
 }
 

@@ -34,12 +34,12 @@ TEST(Palette, FirstPictureWithAColourCountSuppliesIt) {
 
 TEST(Palette, CountAbove128IsClamped) {
   LoaderHarness t("palette200", true);
-  auto spec = fixtures::ValidPair();
+  auto recipe = fixtures::ValidPair();
   std::vector<uint8_t> strip = fixtures::Bmp8(16, 16, Table(256), 3);
   strip[46] = 200;  // colours used: 200 of a 256-entry table
   strip[47] = 0;
-  spec.Members[0].Layers[0].Strip = strip;
-  t.Write("A.PMD", spec);
+  recipe.Members[0].Layers[0].Strip = strip;
+  t.Write("A.PMD", recipe);
   TMemberData& d = t.Open();
   ASSERT_FALSE(d.LightLoad(d.GetMemberFilePath()));
   EXPECT_EQ(d.PaletteCount, 128);
@@ -75,9 +75,9 @@ TEST(Palette, TheTableIsReadWhereTheHeaderEnds) {
   };
   for (const Case& c : cases) {
     LoaderHarness t("palettehdr", true);
-    auto spec = fixtures::ValidPair();
-    spec.Members[0].Layers[0].Strip = c.strip;
-    t.Write("A.PMD", spec);
+    auto recipe = fixtures::ValidPair();
+    recipe.Members[0].Layers[0].Strip = c.strip;
+    t.Write("A.PMD", recipe);
     TMemberData& d = t.Open();
     ASSERT_FALSE(d.LightLoad(d.GetMemberFilePath()));
     ASSERT_TRUE(d.Members[0].Layers[0].Strip) << c.count;
@@ -91,10 +91,10 @@ TEST(Palette, TheTableIsReadWhereTheHeaderEnds) {
 
 TEST(Palette, EachLightLoadReadsTheTableAgain) {
   LoaderHarness t("palette2", true);
-  auto spec = fixtures::ValidPair();
-  t.Write("A.PMD", spec);
-  spec.Members[0].Layers[0].Strip = fixtures::Bmp8(16, 16, Table(10), 1);
-  t.Write("B.PMD", spec);
+  auto recipe = fixtures::ValidPair();
+  t.Write("A.PMD", recipe);
+  recipe.Members[0].Layers[0].Strip = fixtures::Bmp8(16, 16, Table(10), 1);
+  t.Write("B.PMD", recipe);
   TMemberData& d = t.Open();
   ASSERT_FALSE(d.LightLoad(d.GetMemberFilePath()));
   EXPECT_EQ(d.PaletteCount, 4);

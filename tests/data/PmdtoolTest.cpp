@@ -6,7 +6,6 @@
 #include <fstream>
 #include <iterator>
 #include <random>
-#include <sstream>
 
 #include "LoaderHarness.h"
 #include "data/ByteOrder.h"
@@ -76,17 +75,17 @@ struct Loaded {
 };
 
 TEST(Pmdtool, UnpackThenPackLoadsToTheSameData) {
-  auto spec = fixtures::ValidPair();
+  auto recipe = fixtures::ValidPair();
   // Some variety: a packed sound, a missing strip, a caption with spaces,
   // a sound at a rate pack would not choose by itself.
-  spec.Members[0].Actions[4].PackSound = true;
-  spec.Members[1].Layers[3].Strip.clear();
-  spec.Members[1].Actions[9].CaptionUtf8 = " まえ と うしろ ";
-  spec.Members[0].Actions[12].Sound.clear();
-  spec.Members[0].Actions[13].Sound = fixtures::FlatWave(1000, 90, 11025);
-  spec.SharedSounds[2].clear();
+  recipe.Members[0].Actions[4].PackSound = true;
+  recipe.Members[1].Layers[3].Strip.clear();
+  recipe.Members[1].Actions[9].CaptionUtf8 = " まえ と うしろ ";
+  recipe.Members[0].Actions[12].Sound.clear();
+  recipe.Members[0].Actions[13].Sound = fixtures::FlatWave(1000, 90, 11025);
+  recipe.SharedSounds[2].clear();
   Loaded original("pmdorig"), repacked("pmdrepack");
-  original.t.Write("A.PMD", spec);
+  original.t.Write("A.PMD", recipe);
   const fs::path dir = original.t.folder / "unpacked";
   const ToolRun unpack =
       Pmdtool(original.t.folder, {"unpack", original.t.Path("A.PMD"), dir.string()});
@@ -497,7 +496,7 @@ Bytes WithHugeSound(Bytes file, int m, int a) {
 TEST(Pmdtool, CheckSaysWhatAnAuthorShouldFix) {
   struct Case {
     const char* name;
-    std::function<void(fixtures::MemberFileSpec&)> spoil;
+    std::function<void(fixtures::MemberFileRecipe&)> spoil;
     std::function<Bytes(Bytes)> cut;
     const char* finding;
   };
@@ -568,10 +567,10 @@ TEST(Pmdtool, CheckSaysWhatAnAuthorShouldFix) {
        "member 0 action 16 (farewell after a game lost in level 3) lies at bytes "},
   };
   for (const Case& c : cases) {
-    auto spec = fixtures::ValidPair();
-    c.spoil(spec);
+    auto recipe = fixtures::ValidPair();
+    c.spoil(recipe);
     LoaderHarness t("pmdcheck");
-    t.Write("A.PMD", c.cut(fixtures::MemberFileBytes(spec)));
+    t.Write("A.PMD", c.cut(fixtures::MemberFileBytes(recipe)));
     const ToolRun r = Pmdtool(t.folder, {"check", t.Path("A.PMD")});
     EXPECT_EQ(r.status, 1) << c.name;
     EXPECT_NE(r.err.find(t.Path("A.PMD") + ": " + c.finding), std::string::npos) << c.name << "\n"
@@ -617,12 +616,12 @@ TEST(Pmdtool, NewWritesAStarterPairThatPacksAndPassesEveryCheck) {
 // not write: unpack writes them in pack's form, and a second round changes
 // nothing.
 TEST(Pmdtool, UnpackWritesSoundsInTheFormPackKeeps) {
-  auto spec = fixtures::ValidPair();
-  spec.Members[0].Actions[7].Sound =
+  auto recipe = fixtures::ValidPair();
+  recipe.Members[0].Actions[7].Sound =
       Riff({FormatChunk(1, 22050, 8), Chunk("data", Bytes(2205, 140)), kList});
-  spec.Members[1].Actions[2].Sound = fixtures::Wave(Samples16(2 * 2205, 0x1000), 22050, 2, 16);
+  recipe.Members[1].Actions[2].Sound = fixtures::Wave(Samples16(2 * 2205, 0x1000), 22050, 2, 16);
   LoaderHarness t("pmdcanon");
-  t.Write("A.PMD", spec);
+  t.Write("A.PMD", recipe);
   const fs::path one = t.folder / "one", two = t.folder / "two";
   const ToolRun unpack = Pmdtool(t.folder, {"unpack", t.Path("A.PMD"), one.string()});
   ASSERT_EQ(unpack.status, 0) << unpack.err;
@@ -652,9 +651,9 @@ TEST(Pmdtool, UnpackWritesSoundsInTheFormPackKeeps) {
 // Unpack that cannot finish fails with the reason, and every file it
 // leaves is whole; the manifest, written last, is not there.
 TEST(Pmdtool, UnpackThatCannotFinishFailsAndLeavesNoHalfFile) {
-  auto spec = fixtures::ValidPair();
+  auto recipe = fixtures::ValidPair();
   LoaderHarness t("pmdfull");
-  t.Write("A.PMD", spec);
+  t.Write("A.PMD", recipe);
   const fs::path whole = t.folder / "whole";
   ASSERT_EQ(Pmdtool(t.folder, {"unpack", t.Path("A.PMD"), whole.string()}).status, 0);
 
@@ -705,7 +704,7 @@ TEST(Pmdtool, UnpackThatCannotFinishFailsAndLeavesNoHalfFile) {
   chmod(locked.c_str(), 0755);
 
   // A block the game's loader leaves out for its size.
-  t.Write("BIG.PMD", WithHugeSound(fixtures::MemberFileBytes(spec), 1, 5));
+  t.Write("BIG.PMD", WithHugeSound(fixtures::MemberFileBytes(recipe), 1, 5));
   const fs::path big = t.folder / "big";
   const ToolRun refused = Pmdtool(t.folder, {"unpack", t.Path("BIG.PMD"), big.string()});
   EXPECT_EQ(refused.status, 1);

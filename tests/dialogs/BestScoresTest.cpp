@@ -13,6 +13,8 @@
 #include "DialogRig.h"
 #include "dialogs/BestScores.h"
 #include "dialogs/fGetName.h"
+#include "platform/Text.h"
+#include "platform/ui/Form.h"
 #include "support/Fixtures.h"
 
 namespace {

@@ -20,8 +20,12 @@
 #include "platform/Bitmap.h"
 #include "platform/Clock.h"
 #include "platform/EventLoop.h"
-#include "platform/Forms.h"
-#include "platform/Text.h"
+#include "platform/ui/Application.h"
+#include "platform/ui/Button.h"
+#include "platform/ui/Control.h"
+#include "platform/ui/Form.h"
+#include "platform/ui/Image.h"
+#include "platform/ui/Label.h"
 
 namespace dialogrig {
 

@@ -6,6 +6,9 @@
 #include "dialogs/fGameOver.h"
 #include "dialogs/fGetName.h"
 #include "dialogs/fMsgBase.h"
+#include "platform/ui/Control.h"
+#include "platform/ui/Form.h"
+#include "platform/ui/Image.h"
 
 namespace {
 
@@ -142,14 +145,16 @@ TEST(SkinTest, DialogsMatchTheirGoldenPictures) {
   Rig rig;
   TFrm_YourName name(rig.app, rig.Context());
   TFrm_GameOverMsg gameOver(rig.app, rig.Context());
-  const std::pair<TFrm_MessageBox*, const char*> cases[] = {{&name, "dialog_yourname"},
-                                                            {&gameOver, "dialog_gameover"}};
-  for (const auto& [box, golden] : cases) {
+  struct Case {
+    TFrm_MessageBox* Box;
+    const char* Golden;
+  };
+  for (const Case& c : {Case{&name, "dialog_yourname"}, Case{&gameOver, "dialog_gameover"}}) {
     rig.Script({[&](plat::Form& f) {
-      dialogrig::ExpectMatchesGolden(Sheet(rig, *box), golden);
+      dialogrig::ExpectMatchesGolden(Sheet(rig, *c.Box), c.Golden);
       f.SetModalResult(plat::mrOk);
     }});
-    box->ShowModal();
+    c.Box->ShowModal();
   }
 }
 
@@ -260,7 +265,8 @@ TEST(SkinTest, PicturesAndThePaletteQueryGetTheGamePalette) {
 TEST(PlacementTest, DialogIsCentredOverTheMainWindowWhereverItIs) {
   Rig rig;
   TFrm_GameOverMsg box(rig.app, rig.Context());
-  for (const auto& [left, top] : {std::pair{40, 30}, std::pair{300, 211}, std::pair{-50, 5}}) {
+  for (const auto& place : {std::pair{40, 30}, std::pair{300, 211}, std::pair{-50, 5}}) {
+    const int left = place.first, top = place.second;
     rig.main.SetScreenPos(left, top);
     rig.Script({[&, left, top](plat::Form& f) {
       EXPECT_EQ(f.ScreenLeft(), left + (rig.main.OuterWidth() - 260) / 2);

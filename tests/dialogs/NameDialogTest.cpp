@@ -4,6 +4,7 @@
 
 #include "DialogRig.h"
 #include "dialogs/fGetName.h"
+#include "platform/ui/Form.h"
 
 namespace {
 

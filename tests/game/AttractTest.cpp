@@ -10,6 +10,7 @@
 
 #include "game/GameRig.h"
 #include "platform/Text.h"
+#include "platform/ui/Panel.h"
 
 namespace {
 
@@ -18,15 +19,15 @@ using rig::Sound;
 // ValidPair's greetings draw at 0 and 40 ms: each ends 40 ms after it starts.
 constexpr int kGreetingMs = 40;
 
-fixtures::MemberFileSpec Tagged(const std::string& tag) {
-  fixtures::MemberFileSpec spec = fixtures::ValidPair();
-  spec.Members[0].Actions[0].CaptionUtf8 = tag;
-  return spec;
+fixtures::MemberFileRecipe Tagged(const std::string& tag) {
+  fixtures::MemberFileRecipe recipe = fixtures::ValidPair();
+  recipe.Members[0].Actions[0].CaptionUtf8 = tag;
+  return recipe;
 }
 std::vector<uint8_t> Unreadable() {
-  fixtures::MemberFileSpec spec = fixtures::ValidPair();
-  spec.Magic = "XXXX";
-  return fixtures::MemberFileBytes(spec);
+  fixtures::MemberFileRecipe recipe = fixtures::ValidPair();
+  recipe.Magic = "XXXX";
+  return fixtures::MemberFileBytes(recipe);
 }
 
 // Replaces the rig's one member file with these, as found at start-up.
@@ -89,9 +90,9 @@ TEST(TitleDemo, TheMembersGreetInTurnInOnePlace) {
 }
 
 TEST(TitleDemo, AGreetingWithoutSoundPassesAfterOneSecond) {
-  fixtures::MemberFileSpec spec = fixtures::ValidPair();
-  spec.Members[0].Actions[0].Sound.clear();
-  rig::Rig r(spec);
+  fixtures::MemberFileRecipe recipe = fixtures::ValidPair();
+  recipe.Members[0].Actions[0].Sound.clear();
+  rig::Rig r(recipe);
   ASSERT_FALSE(r.data.StartTitleDemo());
   r.RunTo(2999);
   EXPECT_FALSE(r.window.rightPanel.Visible());
@@ -169,9 +170,9 @@ TEST(Selection, EnteringItTwiceLeavesThePannedSoundsAsTheyAre) {
 }
 
 TEST(Selection, AGreetingWithoutSoundPassesAfterOneSecond) {
-  fixtures::MemberFileSpec spec = fixtures::ValidPair();
-  spec.Members[1].Actions[0].Sound.clear();
-  rig::Rig r(spec);
+  fixtures::MemberFileRecipe recipe = fixtures::ValidPair();
+  recipe.Members[1].Actions[0].Sound.clear();
+  rig::Rig r(recipe);
   EnterSelection(r, 0);
   r.RunTo(4000);
   const int gap = 1000 + kGreetingMs;

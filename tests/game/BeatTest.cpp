@@ -10,18 +10,18 @@ using rig::Rig;
 using rig::Sound;
 
 // Short actions, so no call is still running when the next one starts.
-fixtures::MemberFileSpec QuickPair() {
-  fixtures::MemberFileSpec spec = fixtures::ValidPair();
-  for (auto& member : spec.Members) {
+fixtures::MemberFileRecipe QuickPair() {
+  fixtures::MemberFileRecipe recipe = fixtures::ValidPair();
+  for (auto& member : recipe.Members) {
     for (auto& action : member.Actions) action.Keyframes = {{0, {1, 1, 1, 0}}, {40, {2, 2, 2, 0}}};
   }
-  return spec;
+  return recipe;
 }
 
 // A game at its first tempo tick with the given member leading.
 struct BeatGame {
   Rig rig;
-  explicit BeatGame(int lead, fixtures::MemberFileSpec spec = QuickPair()) : rig(spec) {
+  explicit BeatGame(int lead, fixtures::MemberFileRecipe recipe = QuickPair()) : rig(recipe) {
     EXPECT_FALSE(rig.Start());
     rig.data.Turn = lead;  // the sequencer reads the leader from step 2 on
     EXPECT_TRUE(rig.RunToStep(9, 20000));
@@ -114,10 +114,10 @@ TEST(Scoring, ASecondPressInTheSameBarIsIgnored) {
 }
 
 TEST(Scoring, APressWithoutSoundStillCounts) {
-  fixtures::MemberFileSpec spec = QuickPair();
-  spec.SharedSounds[1].clear();
-  spec.SharedSounds[2].clear();
-  BeatGame g(1, spec);
+  fixtures::MemberFileRecipe recipe = QuickPair();
+  recipe.SharedSounds[1].clear();
+  recipe.SharedSounds[2].clear();
+  BeatGame g(1, recipe);
   ASSERT_TRUE(g.rig.TickTo(2, 4));
   g.rig.Press('D');
   EXPECT_EQ(g.rig.window.score, 100);
@@ -249,12 +249,12 @@ TEST(LevelUp, LevelOneRisesAtTheEndOfBar99AfterTheBonus) {
 }
 
 TEST(LevelUp, StopsARunningCallAndClearsBothViewsButNotTheSound) {
-  fixtures::MemberFileSpec spec = QuickPair();
+  fixtures::MemberFileRecipe recipe = QuickPair();
   // The left member's calls run long and draw a red cell over the backdrop.
   for (int a : {7, 8}) {
-    spec.Members[0].Actions[a].Keyframes = {{0, {1, 1, 1, 1}}, {900, {2, 2, 2, 2}}};
+    recipe.Members[0].Actions[a].Keyframes = {{0, {1, 1, 1, 1}}, {900, {2, 2, 2, 2}}};
   }
-  BeatGame g(1, spec);  // right leading: bar 99 is the left member's
+  BeatGame g(1, recipe);  // right leading: bar 99 is the left member's
   while (g.rig.data.SeqStep == 9) {
     ASSERT_TRUE(g.rig.Tick());
     if (g.rig.data.Turn == 2 && g.rig.data.Gauge == 4) g.rig.Press('D');

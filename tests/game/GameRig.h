@@ -15,8 +15,9 @@
 #include "data/MemberData.h"
 #include "game/GameWindow.h"
 #include "platform/EventLoop.h"
-#include "platform/Forms.h"
 #include "platform/SoundOut.h"
+#include "platform/ui/Image.h"
+#include "platform/ui/Panel.h"
 #include "playback/uTimer.h"
 #include "support/Fixtures.h"
 
@@ -107,9 +108,9 @@ inline std::ostream& operator<<(std::ostream& os, const Sound& s) {
 class Rig {
  public:
   // The pair a test plays; ValidPair unless the test changes it.
-  explicit Rig(const fixtures::MemberFileSpec& spec = fixtures::ValidPair(), uint32_t seed = 1)
+  explicit Rig(const fixtures::MemberFileRecipe& recipe = fixtures::ValidPair(), uint32_t seed = 1)
       : folder(fixtures::TempFolder("game")),
-        data(host, sound, WriteMember(folder, spec), seed),
+        data(host, sound, WriteMember(folder, recipe), seed),
         window(*this) {
     InitTimerSlots(loop);
     for (auto* image : {&left, &right}) {
@@ -207,8 +208,8 @@ class Rig {
 
  private:
   static std::string WriteMember(const std::filesystem::path& folder,
-                                 const fixtures::MemberFileSpec& spec) {
-    fixtures::WriteFile(folder / "PAIR.PMD", fixtures::MemberFileBytes(spec));
+                                 const fixtures::MemberFileRecipe& recipe) {
+    fixtures::WriteFile(folder / "PAIR.PMD", fixtures::MemberFileBytes(recipe));
     return folder.string() + "/";
   }
 };

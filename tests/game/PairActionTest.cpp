@@ -193,7 +193,7 @@ TEST(GameSetUp, AFailedFullLoadStartsNothingAndPressesAreIgnored) {
   ASSERT_FALSE(rig.data.StartTitleDemo());
   rig.data.StopAll();
   // The file changes between the title screen and the game.
-  fixtures::MemberFileSpec bad = fixtures::ValidPair();
+  fixtures::MemberFileRecipe bad = fixtures::ValidPair();
   bad.Version = 3;
   fixtures::WriteFile(rig.folder / "PAIR.PMD", fixtures::MemberFileBytes(bad));
 

@@ -34,14 +34,14 @@ namespace fs = std::filesystem;
 // introduction actions 240 ms, the pair action 200 ms, calls 60 ms, every
 // other action 150 ms; press sounds 50 ms. No backdrops and two keyframes
 // an action keep the long replays quick in sanitizer builds.
-fixtures::MemberFileSpec ReplayPair(bool silentCalls) {
-  fixtures::MemberFileSpec spec = fixtures::ValidPair();
-  for (auto& member : spec.Members) member.Backdrop.clear();
-  spec.SharedSounds = {fixtures::FlatWave(6615, 121), fixtures::FlatWave(1102, 161),
-                       fixtures::FlatWave(1102, 97), fixtures::FlatWave(4410, 141)};
+fixtures::MemberFileRecipe ReplayPair(bool silentCalls) {
+  fixtures::MemberFileRecipe recipe = fixtures::ValidPair();
+  for (auto& member : recipe.Members) member.Backdrop.clear();
+  recipe.SharedSounds = {fixtures::FlatWave(6615, 121), fixtures::FlatWave(1102, 161),
+                         fixtures::FlatWave(1102, 97), fixtures::FlatWave(4410, 141)};
   for (int m = 0; m < 2; ++m) {
     for (int a = 0; a < kActionCount; ++a) {
-      auto& action = spec.Members[size_t(m)].Actions[size_t(a)];
+      auto& action = recipe.Members[size_t(m)].Actions[size_t(a)];
       action.Sound = fixtures::FlatWave(2205, uint8_t(60 + 10 * a + 5 * m));
       const uint16_t end = (a >= 1 && a <= 5) ? 240 : a == 6 ? 200 : (a == 7 || a == 8) ? 60 : 150;
       action.Keyframes = {{0, {1, 1, 1, 0}}, {end, {2, 2, 2, 0}}};
@@ -49,7 +49,7 @@ fixtures::MemberFileSpec ReplayPair(bool silentCalls) {
       if (silentCalls && (a == 7 || a == 8)) action.Sound.clear();
     }
   }
-  return spec;
+  return recipe;
 }
 
 struct Sim {

@@ -11,15 +11,15 @@ using rig::Sound;
 
 // A pair whose actions have known lengths: every member action's keyframes
 // end at `actionMs`, the pair action's at `pairMs`.
-fixtures::MemberFileSpec TimedPair(uint16_t actionMs = 200, uint16_t pairMs = 300) {
-  fixtures::MemberFileSpec spec = fixtures::ValidPair();
-  for (auto& member : spec.Members) {
+fixtures::MemberFileRecipe TimedPair(uint16_t actionMs = 200, uint16_t pairMs = 300) {
+  fixtures::MemberFileRecipe recipe = fixtures::ValidPair();
+  for (auto& member : recipe.Members) {
     for (int a = 0; a < kActionCount; ++a) {
       const uint16_t end = a == 6 ? pairMs : actionMs;
       member.Actions[a].Keyframes = {{0, {1, 1, 1, 0}}, {end, {2, 2, 2, 0}}};
     }
   }
-  return spec;
+  return recipe;
 }
 
 // Which member led: the introduction's first sound.
@@ -111,11 +111,11 @@ TEST(Introduction, ThreeActionsOfTheLeaderEachAnsweredByThePairAction) {
 }
 
 TEST(Introduction, SilentIntroductionActionsSkipTheirPairStepsToo) {
-  fixtures::MemberFileSpec spec = TimedPair();
-  for (auto& member : spec.Members) {
+  fixtures::MemberFileRecipe recipe = TimedPair();
+  for (auto& member : recipe.Members) {
     for (int a : {1, 2, 5}) member.Actions[a].Sound.clear();
   }
-  Rig rig(spec);
+  Rig rig(recipe);
   ASSERT_FALSE(rig.Start());
   rig.sound.Clear();
   ASSERT_TRUE(rig.RunToStep(9, 20000));
@@ -127,9 +127,9 @@ TEST(Introduction, SilentIntroductionActionsSkipTheirPairStepsToo) {
 }
 
 TEST(Introduction, AMissingPairActionPassesItsStepsAfterSixtyMs) {
-  fixtures::MemberFileSpec spec = TimedPair(200, 300);
-  spec.Members[1].Actions[6].Keyframes.clear();
-  Rig rig(spec);
+  fixtures::MemberFileRecipe recipe = TimedPair(200, 300);
+  recipe.Members[1].Actions[6].Keyframes.clear();
+  Rig rig(recipe);
   ASSERT_FALSE(rig.Start());
   EXPECT_TRUE(rig.data.PairAction.Sound.Absent());
   rig.sound.Clear();
@@ -200,11 +200,11 @@ TEST(GameOver, StepsFromTheMissToTheTitleScreen) {
 
 TEST(GameOver, WaitsForEveryPlaybackToEnd) {
   // A long call by the member in the bar before the player's.
-  fixtures::MemberFileSpec spec = TimedPair(200, 300);
-  for (auto& member : spec.Members) {
+  fixtures::MemberFileRecipe recipe = TimedPair(200, 300);
+  for (auto& member : recipe.Members) {
     for (int a : {7, 8}) member.Actions[a].Keyframes = {{0, {1, 1, 1, 0}}, {700, {2, 2, 2, 0}}};
   }
-  Rig rig(spec);
+  Rig rig(recipe);
   ASSERT_FALSE(rig.Start());
   ASSERT_TRUE(rig.RunToStep(9, 20000));
   // Press during a member's call: the press sound runs on slot 2, the call on its slot.
@@ -232,10 +232,10 @@ TEST(GameOver, ARandomMemberReactsAndTheOtherStandsInForAMissingAction) {
   };
   const Case cases[] = {{true, true, -1}, {false, true, 1}, {true, false, 0}, {false, false, -2}};
   for (const Case& c : cases) {
-    fixtures::MemberFileSpec spec = TimedPair(200, 300);
-    if (!c.has0) spec.Members[0].Actions[9].Sound.clear();
-    if (!c.has1) spec.Members[1].Actions[9].Sound.clear();
-    Rig rig(spec);
+    fixtures::MemberFileRecipe recipe = TimedPair(200, 300);
+    if (!c.has0) recipe.Members[0].Actions[9].Sound.clear();
+    if (!c.has1) recipe.Members[1].Actions[9].Sound.clear();
+    Rig rig(recipe);
     MissBySilence(rig);
     const int miss = rig.NowMs();
     rig.sound.Clear();

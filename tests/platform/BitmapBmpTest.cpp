@@ -2,8 +2,6 @@
 // load, and malformed headers that must be turned away before decoding.
 #include <gtest/gtest.h>
 
-#include <algorithm>
-#include <climits>
 #include <cstdint>
 #include <functional>
 #include <memory>

@@ -5,7 +5,6 @@
 #include <climits>
 #include <cstdint>
 #include <set>
-#include <tuple>
 
 #include "platform/Bitmap.h"
 #include "platform/ColorMask.h"

@@ -7,6 +7,10 @@
 
 #include "FormsHarness.h"
 #include "platform/Text.h"
+#include "platform/ui/Button.h"
+#include "platform/ui/Control.h"
+#include "platform/ui/Edit.h"
+#include "platform/ui/Form.h"
 
 namespace {
 

@@ -5,7 +5,7 @@
 #include <string>
 
 #include "platform/Clock.h"
-#include "platform/Forms.h"
+#include "platform/ui/Application.h"
 
 namespace forms_test {
 

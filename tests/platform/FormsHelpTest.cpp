@@ -9,7 +9,10 @@
 #include <vector>
 
 #include "FormsHarness.h"
+#include "platform/ui/Control.h"
+#include "platform/ui/Form.h"
 #include "platform/ui/Help.h"
+#include "platform/ui/Label.h"
 #include "support/Fixtures.h"
 
 namespace {

@@ -7,6 +7,12 @@
 #include <vector>
 
 #include "FormsHarness.h"
+#include "platform/ui/Button.h"
+#include "platform/ui/Control.h"
+#include "platform/ui/Edit.h"
+#include "platform/ui/Form.h"
+#include "platform/ui/Image.h"
+#include "platform/ui/Panel.h"
 
 namespace {
 

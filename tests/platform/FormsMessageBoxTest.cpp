@@ -2,10 +2,13 @@
 // window.
 #include <gtest/gtest.h>
 
-#include <functional>
 #include <vector>
 
 #include "FormsHarness.h"
+#include "platform/ui/Button.h"
+#include "platform/ui/Control.h"
+#include "platform/ui/Form.h"
+#include "platform/ui/MessageBox.h"
 
 namespace {
 

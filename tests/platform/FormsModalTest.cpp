@@ -6,6 +6,11 @@
 #include <vector>
 
 #include "FormsHarness.h"
+#include "platform/ui/Application.h"
+#include "platform/ui/Button.h"
+#include "platform/ui/Control.h"
+#include "platform/ui/Form.h"
+#include "platform/ui/Image.h"
 
 namespace {
 
@@ -294,18 +299,6 @@ TEST(FormsRun, ASecondFormGetsAWindowOfItsOwnAndItsOwnInput) {
   EXPECT_EQ(t.mainInput, 1);
   help.Hide();
   EXPECT_EQ(t.app.WindowPicture(help), nullptr);
-}
-
-TEST(FormsRun, AReleasedFormIsFreedAfterTheCurrentEvent) {
-  MainWindow t;
-  auto* splash = new plat::Form(t.app);
-  splash->Show();
-  splash->OnKeyPress = [&](uint32_t&) { splash->Release(); };
-  t.Post(Char('a', splash->WindowId()));
-  t.app.Loop().RunOnce();
-  EXPECT_FALSE(splash->Showing());
-  t.Drain();
-  for (plat::Form* f : t.app.Forms()) EXPECT_NE(f, splash);
 }
 
 }  // namespace

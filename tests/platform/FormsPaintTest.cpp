@@ -3,6 +3,11 @@
 #include <gtest/gtest.h>
 
 #include "FormsHarness.h"
+#include "platform/ui/Application.h"
+#include "platform/ui/Form.h"
+#include "platform/ui/Image.h"
+#include "platform/ui/Label.h"
+#include "platform/ui/Panel.h"
 
 namespace {
 

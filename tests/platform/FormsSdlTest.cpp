@@ -7,6 +7,10 @@
 #include <string>
 
 #include "FormsHarness.h"
+#include "platform/ui/Application.h"
+#include "platform/ui/Button.h"
+#include "platform/ui/Control.h"
+#include "platform/ui/Form.h"
 
 namespace {
 

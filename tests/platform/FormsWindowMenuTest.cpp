@@ -6,6 +6,9 @@
 #include <vector>
 
 #include "FormsHarness.h"
+#include "platform/ui/Control.h"
+#include "platform/ui/Form.h"
+#include "platform/ui/Image.h"
 
 namespace {
 

@@ -7,7 +7,6 @@
 
 #include <array>
 #include <cstdint>
-#include <optional>
 #include <utility>
 #include <vector>
 
@@ -15,8 +14,8 @@
 #include "data/HeadlessHost.h"
 #include "data/MemberData.h"
 #include "platform/EventLoop.h"
-#include "platform/Forms.h"
 #include "platform/SoundOut.h"
+#include "platform/ui/Image.h"
 #include "playback/uTimer.h"
 #include "support/Fixtures.h"
 

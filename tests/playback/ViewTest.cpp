@@ -10,6 +10,9 @@
 #include <string>
 
 #include "platform/Text.h"
+#include "platform/ui/Application.h"
+#include "platform/ui/Form.h"
+#include "platform/ui/Image.h"
 #include "playback/PlaybackRig.h"
 
 namespace {

@@ -66,26 +66,27 @@ std::vector<uint8_t> Bmp24(const plat::Bitmap& picture) {
   return picture.ToBmp();
 }
 
-std::vector<uint8_t> MemberFileBytes(const MemberFileSpec& spec) {
+std::vector<uint8_t> MemberFileBytes(const MemberFileRecipe& recipe) {
   TMemberFileWriter w;
   w.Header.Magic.fill(0);
-  std::copy_n(spec.Magic.begin(), std::min<size_t>(spec.Magic.size(), 4), w.Header.Magic.begin());
-  w.Header.Version = spec.Version;
+  std::copy_n(recipe.Magic.begin(), std::min<size_t>(recipe.Magic.size(), 4),
+              w.Header.Magic.begin());
+  w.Header.Version = recipe.Version;
   for (int k = 0; k < kSharedSoundCount; ++k) {
-    w.Header.SharedSoundEntries[k] = w.AddBlock(spec.SharedSounds[k], TBlockPacking::Raw);
+    w.Header.SharedSoundEntries[k] = w.AddBlock(recipe.SharedSounds[k], TBlockPacking::Raw);
   }
-  const auto pictures = spec.PackPictures ? TBlockPacking::Packed : TBlockPacking::Raw;
+  const auto pictures = recipe.PackPictures ? TBlockPacking::Packed : TBlockPacking::Raw;
   for (int m = 0; m < 2; ++m) {
-    const MemberSpec& ms = spec.Members[m];
+    const MemberRecipe& ms = recipe.Members[m];
     TMemberHeader& h = w.Header.MemberHeaders[m];
     for (int i = 0; i < kLayerCount; ++i) {
-      const LayerSpec& l = ms.Layers[i];
+      const LayerRecipe& l = ms.Layers[i];
       SetLayerPlace(h, i, l.X, l.Y, l.Width, l.Height);
       h.StripEntries[i] = w.AddBlock(l.Strip, pictures);
     }
     h.BackdropEntry = w.AddBlock(ms.Backdrop, pictures);
     for (int a = 0; a < kActionCount; ++a) {
-      const ActionSpec& as = ms.Actions[a];
+      const ActionRecipe& as = ms.Actions[a];
       TActionEntry& e = h.ActionEntries[a];
       e.SoundEntry =
           w.AddBlock(as.Sound, as.PackSound ? TBlockPacking::Packed : TBlockPacking::Raw);
@@ -98,15 +99,15 @@ std::vector<uint8_t> MemberFileBytes(const MemberFileSpec& spec) {
   return w.Bytes();
 }
 
-MemberFileSpec ValidPair() {
-  MemberFileSpec spec;
-  spec.SharedSounds = {FlatWave(4410, 120), FlatWave(1102, 160), FlatWave(1102, 96),
-                       FlatWave(6615, 140)};
+MemberFileRecipe ValidPair() {
+  MemberFileRecipe recipe;
+  recipe.SharedSounds = {FlatWave(4410, 120), FlatWave(1102, 160), FlatWave(1102, 96),
+                         FlatWave(6615, 140)};
   const std::vector<plat::Color> backdropTable = {
       plat::Rgb(250, 240, 220), plat::Rgb(200, 220, 250), plat::kBlack, plat::kWhite};
   const char* names[2] = {"ひだり", "みぎ"};
   for (int m = 0; m < 2; ++m) {
-    MemberSpec& ms = spec.Members[m];
+    MemberRecipe& ms = recipe.Members[m];
     for (int i = 0; i < kLayerCount; ++i) {
       // Three 16x16 cells per strip, each its own colour, so a test can
       // tell which cell was drawn.
@@ -119,7 +120,7 @@ MemberFileSpec ValidPair() {
     }
     ms.Backdrop = Bmp8(kViewSize, kViewSize, backdropTable, uint8_t(m));
     for (int a = 0; a < kActionCount; ++a) {
-      ActionSpec& as = ms.Actions[a];
+      ActionRecipe& as = ms.Actions[a];
       as.Sound = FlatWave(2205, uint8_t(100 + 40 * m + a));  // 100 ms
       as.CaptionUtf8 = std::string(names[m]) + (a < 10 ? "0" : "") + std::to_string(a);
       const int keys = 2 + a % 2;
@@ -131,7 +132,7 @@ MemberFileSpec ValidPair() {
       }
     }
   }
-  return spec;
+  return recipe;
 }
 
 namespace {

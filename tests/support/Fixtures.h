@@ -28,37 +28,37 @@ std::vector<uint8_t> Bmp8(int width, int height, const std::vector<plat::Color>&
 std::vector<uint8_t> Bmp24(const plat::Bitmap& picture);
 
 // Describes a member file to write; blocks are given as bytes.
-struct ActionSpec {
+struct ActionRecipe {
   std::vector<uint8_t> Sound;  // empty: absent
   std::string CaptionUtf8;
   std::vector<std::pair<uint16_t, std::array<int8_t, 4>>> Keyframes;
   bool PackSound = false;
 };
-struct LayerSpec {
+struct LayerRecipe {
   int32_t X = 0, Y = 0, Width = 0, Height = 0;
   std::vector<uint8_t> Strip;  // a BMP file; empty: absent
 };
-struct MemberSpec {
-  std::array<LayerSpec, 4> Layers;
+struct MemberRecipe {
+  std::array<LayerRecipe, 4> Layers;
   std::vector<uint8_t> Backdrop;  // a BMP file; empty: absent
-  std::array<ActionSpec, 18> Actions;
+  std::array<ActionRecipe, 18> Actions;
 };
-struct MemberFileSpec {
+struct MemberFileRecipe {
   std::string Magic = "LXPM";
   uint16_t Version = 4;
   std::array<std::vector<uint8_t>, 4> SharedSounds;
-  std::array<MemberSpec, 2> Members;
+  std::array<MemberRecipe, 2> Members;
   bool PackPictures = false;
 };
 
 // The bytes of a member file.
-std::vector<uint8_t> MemberFileBytes(const MemberFileSpec& spec);
+std::vector<uint8_t> MemberFileBytes(const MemberFileRecipe& recipe);
 // The file with its header changed by `change`.
 std::vector<uint8_t> PatchHeader(std::vector<uint8_t> file,
                                  const std::function<void(TMemberFileHeader&)>& change);
 // A complete, valid pair: strips, backdrops, every action with a short
 // sound and keyframes, the four shared sounds.
-MemberFileSpec ValidPair();
+MemberFileRecipe ValidPair();
 
 // A fresh empty folder in the run's own temporary folder. It is removed
 // when the test that made it ends (a folder made outside a test, when the

@@ -21,15 +21,15 @@ std::optional<plat::Bitmap> Decode(const std::vector<uint8_t>& file) {
 
 // A small pair: sounds for actions 0, 6 and 7 only, so the preview shows
 // full rows, skipped rows and the pair action without growing large.
-fixtures::MemberFileSpec PreviewPair() {
-  fixtures::MemberFileSpec spec = fixtures::ValidPair();
-  for (auto& m : spec.Members) {
+fixtures::MemberFileRecipe PreviewPair() {
+  fixtures::MemberFileRecipe recipe = fixtures::ValidPair();
+  for (auto& m : recipe.Members) {
     for (int a = 0; a < kActionCount; ++a) {
       if (a != 0 && a != 6 && a != 7) m.Actions[a].Sound.clear();
     }
   }
-  spec.Members[0].Actions[0].CaptionUtf8 = "こんにちは！";
-  return spec;
+  recipe.Members[0].Actions[0].CaptionUtf8 = "こんにちは！";
+  return recipe;
 }
 
 TEST(Preview, DrawsEveryActionAsTheGolden) {

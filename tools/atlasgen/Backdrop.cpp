@@ -3,7 +3,6 @@
 #include "AtlasArt.h"
 #include "Lettering.h"
 #include "Wood.h"
-#include "app/Atlas.h"
 #include "app/AtlasRegions.h"
 #include "app/uPltData.h"
 

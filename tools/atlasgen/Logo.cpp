@@ -1,7 +1,6 @@
 #include <algorithm>
 #include <array>
 #include <stdexcept>
-#include <string>
 #include <vector>
 
 #include "AtlasArt.h"

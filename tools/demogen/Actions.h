@@ -2,8 +2,6 @@
 // pair's four shared sounds.
 #pragma once
 
-#include <string>
-
 #include "PairSource.h"
 #include "Synth.h"
 #include "Timeline.h"

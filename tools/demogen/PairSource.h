@@ -4,7 +4,6 @@
 #pragma once
 
 #include <array>
-#include <cstdint>
 #include <stdexcept>
 #include <string>
 #include <vector>
@@ -35,7 +34,7 @@ struct Look {
   plat::Color Fur = 0, Belly = 0, Accent = 0, Line = 0, Eyes = 0, Cheek = 0;
 };
 
-struct VoiceSpec {
+struct Voice {
   double Pitch = 300;    // speaking pitch in Hz
   double Formant = 1.2;  // vowel resonances relative to an adult voice
   double Speed = 1.0;    // speaking rate relative to the usual
@@ -76,7 +75,7 @@ struct Saying {
 struct MemberSource {
   std::string Name;
   Look look;
-  VoiceSpec voice;
+  Voice voice;
   Instrument lead = Instrument::Square;
   std::vector<plat::Color> Sky;  // backdrop bands, top to bottom
   Motif motif = Motif::None;

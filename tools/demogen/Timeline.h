@@ -20,7 +20,6 @@ class Timeline {
   void SetPose(double t, Pose p) { pose_.Set(t, p); }
   void SetArms(double t, Arms a) { arms_.Set(t, a); }
   void SetExpr(double t, Expr e) { expr_.Set(t, e); }
-  void SetMouth(double t, Mouth m) { mouth_.Set(t, m); }
   void SetEffect(double t, Effect e) { effect_.Set(t, e); }
   // Lip movements of speech starting at `at`.
   void Speak(double at, const std::vector<std::pair<double, Mouth>>& mouth);

@@ -314,7 +314,7 @@ struct Plan {
   }
 };
 
-Plan MakePlan(const Reading& r, const VoiceSpec& voice, const Delivery& how, double moraSeconds,
+Plan MakePlan(const Reading& r, const Voice& voice, const Delivery& how, double moraSeconds,
               Rng& rng) {
   Plan plan;
   const double consScale = std::clamp(moraSeconds / (0.118 / voice.Speed), 0.45, 1.0);
@@ -439,7 +439,7 @@ double Source(Timbre t, double phase, double dt) {
   }
 }
 
-Speech Render(const Plan& plan, const VoiceSpec& voice, Rng& rng) {
+Speech Render(const Plan& plan, const Voice& voice, Rng& rng) {
   Speech out;
   std::array<Resonator, 3> res;
   const std::array<double, 3> bandwidth{80, 100, 150};
@@ -518,7 +518,7 @@ Speech Render(const Plan& plan, const VoiceSpec& voice, Rng& rng) {
 
 }  // namespace
 
-Speech Speak(const std::string& kana, const VoiceSpec& voice, const Delivery& how, Rng& rng) {
+Speech Speak(const std::string& kana, const Voice& voice, const Delivery& how, Rng& rng) {
   const Reading r = Read(kana);
   double mora = 0.118 / voice.Speed;
   if (how.seconds > 0) {

@@ -44,6 +44,6 @@ struct Speech {
 
 // Throws std::invalid_argument naming a character it cannot read (only
 // kana, the long-vowel mark and ！？、。…♪～・ and spaces are read).
-Speech Speak(const std::string& kana, const VoiceSpec& voice, const Delivery& how, Rng& rng);
+Speech Speak(const std::string& kana, const Voice& voice, const Delivery& how, Rng& rng);
 
 }  // namespace demogen

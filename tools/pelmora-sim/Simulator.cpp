@@ -13,10 +13,11 @@
 #include "platform/Clock.h"
 #include "platform/EventLoop.h"
 #include "platform/Files.h"
-#include "platform/Forms.h"
 #include "platform/Registry.h"
 #include "platform/ScratchFolder.h"
 #include "platform/SoundOut.h"
+#include "platform/ui/Application.h"
+#include "platform/ui/Form.h"
 #include "playback/uTimer.h"
 
 namespace sim {

@@ -1,7 +1,6 @@
 // pelmora-sim: plays a game headless on a virtual clock and prints what
 // happened, for tests, replays and benchmarks.
 #include <cstdio>
-#include <cstdlib>
 #include <exception>
 #include <iostream>
 #include <optional>

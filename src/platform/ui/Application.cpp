@@ -1,28 +1,41 @@
-// The application object: its forms, which of them is active, where input
-// goes, and the run of the main form.
-#include <algorithm>
+// The application object: its forms and their windows, which of them is
+// active, where input goes, the window menu, help, and the run of the main
+// form.
+#include "platform/ui/Application.h"
 
-#include "platform/Forms.h"
-#include "platform/ui/Screen.h"
+#include <algorithm>
+#include <optional>
+
+#include "platform/ui/Edit.h"
+#include "platform/ui/Help.h"
+#include "platform/ui/MessageBox.h"
 #include "platform/ui/SdlDesktop.h"
 #include "platform/ui/WindowMenu.h"
 
 namespace plat {
 
+namespace {
+
+AppOptions Checked(AppOptions options) {
+  options.Scale = std::clamp(options.Scale, 1, 8);
+  return options;
+}
+
+}  // namespace
+
 Application::Application(Clock& clock, AppOptions options)
-    : clock_(clock), options_(options), loop_(clock) {
-  options_.Scale = std::clamp(options_.Scale, 1, 8);
-  if (!options_.Headless) {
-    desktop_ = std::make_unique<SdlDesktop>(*this);
-    loop_.SetEventSource(desktop_.get());
-  }
+    : options_(Checked(options)),
+      loop_(clock),
+      desktop_(options_.Headless ? nullptr : std::make_unique<SdlDesktop>(*this)),
+      windows_(desktop_.get()) {
+  loop_.SetEventSource(desktop_.get());
   loop_.SetInputHandler([this](const InputEvent& e) { DispatchInput(e); });
 }
 
 Application::~Application() {
   menu_.reset();
   help_.reset();
-  while (!windows_.empty()) CloseWindow(*windows_.back()->Host);
+  while (DesktopWindow* w = windows_.Last()) CloseWindow(*w->Host);
   loop_.SetEventSource(nullptr);
   loop_.SetInputHandler(nullptr);
 }
@@ -36,6 +49,7 @@ void Application::AddForm(Form* f) {
 void Application::RemoveForm(Form* f) {
   if (menu_ && &menu_->Owner() == f) menu_.reset();
   CloseWindow(*f);
+  windows_.RemoveBox(*f);
   std::erase(modal_, f);
   std::erase(forms_, f);
   if (mainForm_ == f) mainForm_ = nullptr;
@@ -51,16 +65,18 @@ void Application::PushModal(Form* f) {
   CloseWindowMenu();
   DesktopWindow* host = nullptr;
   if (Form* top = TopModal()) {
-    host = top->host_ ? top->host_ : WindowOf(*top);
+    host = windows_.BoxWindow(*top);
+    if (!host) host = windows_.Of(*top);
   } else if (mainForm_ && mainForm_ != f) {
-    host = WindowOf(*mainForm_);
+    host = windows_.Of(*mainForm_);
   }
-  if (!host && active_ && active_ != f) host = WindowOf(*active_);
-  if (!host && !windows_.empty() && windows_.front()->Host != f) host = windows_.front().get();
+  if (!host && active_ && active_ != f) host = windows_.Of(*active_);
+  DesktopWindow* first = windows_.First();
+  if (!host && first && first->Host != f) host = first;
   modal_.push_back(f);
   closeBoxDown_ = nullptr;
-  f->host_ = host;
   if (host) {
+    windows_.AddBox(*f, *host);
     PlaceBox(*f);
   } else {
     // Nothing to stand over: the box is a window of its own.
@@ -74,10 +90,8 @@ void Application::PopModal(Form* f) {
   if (it == modal_.end()) return;
   modal_.erase(it);
   if (closeBoxDown_ == f) closeBoxDown_ = nullptr;
-  if (f->host_) {
-    InvalidateBox(*f);
-    f->host_ = nullptr;
-    f->box_ = {};
+  if (windows_.BoxWindow(*f)) {
+    windows_.RemoveBox(*f);
   } else {
     CloseWindow(*f);
   }
@@ -92,12 +106,13 @@ void Application::Activate(Form* f) {
   if (f == active_) return;
   Form* old = active_;
   active_ = f;
+  // A box's caption shows whether it is active.
   if (old) {
-    if (old->modal_) InvalidateBox(*old);
+    windows_.InvalidateBox(*old);
     if (old->OnDeactivate) old->OnDeactivate();
   }
   if (f) {
-    if (f->modal_) InvalidateBox(*f);
+    windows_.InvalidateBox(*f);
     if (f->OnActivate) f->OnActivate();
   }
   UpdateTextInput();
@@ -127,7 +142,7 @@ void Application::DestroyAll() {
 
 Form* Application::KeyTarget(uint32_t windowId) const {
   if (Form* modal = TopModal()) return modal;
-  DesktopWindow* w = WindowById(windowId);
+  DesktopWindow* w = windows_.ById(windowId);
   if (w && w->Host->Showing()) return w->Host;
   return mainForm_ && mainForm_->Showing() ? mainForm_ : nullptr;
 }
@@ -136,7 +151,7 @@ void Application::DispatchInput(const InputEvent& e) {
   using Kind = InputEvent::Kind;
   const bool paired = pairedPress_;
   pairedPress_ = false;
-  DesktopWindow* w = WindowById(e.WindowId);
+  DesktopWindow* w = windows_.ById(e.WindowId);
   if (menu_) {
     if (e.Type == Kind::KeyDown) {
       // The character of a key the menu took belongs to nobody.
@@ -215,9 +230,14 @@ void Application::UpdateTextInput() {
   DesktopWindow* w = nullptr;
   Rect caret;
   if (want) {
-    w = f->host_ ? f->host_ : WindowOf(*f);
+    w = windows_.BoxWindow(*f);
     if (auto* edit = dynamic_cast<Edit*>(c)) caret = edit->CaretRectInForm();
-    if (f->host_) caret = caret.Offset(f->boxClientX_, f->boxClientY_);
+    if (w) {
+      const Rect client = windows_.BoxClient(*f);
+      caret = caret.Offset(client.Left, client.Top);
+    } else {
+      w = windows_.Of(*f);
+    }
   }
   textInputOn_ = want;
   if (desktop_) desktop_->SetTextInput(want && w, w, caret);
@@ -237,6 +257,182 @@ void Application::SetBusyCursor(bool busy) {
   desktop_->SetBusy(busyDepth_ > 0);
   // What changed before a long load should be on screen during it.
   PresentAll();
+}
+
+void Application::ShowHelp(int context) {
+  std::optional<std::vector<HelpTopic>> topics = LoadHelpFile(helpFile_);
+  if (!topics || topics->empty()) {
+    const std::string problem = topics ? " にはヘルプの項目がありません。" : " を開けません。";
+    MessageBox(*this, "ヘルプファイル " + helpFile_.string() + problem,
+               title_.empty() ? "ヘルプ" : title_, MsgButtons::Ok, MsgIcon::Warning);
+    return;
+  }
+  if (!help_) help_ = std::make_unique<HelpViewer>(*this);
+  static_cast<HelpViewer&>(*help_).Open(std::move(*topics), context);
+}
+
+// --- Windows ---
+
+void Application::OpenWindow(Form& host) {
+  windows_.Open(host);
+}
+
+void Application::CloseWindow(Form& host) {
+  DesktopWindow* w = windows_.Of(host);
+  if (!w) return;
+  if (menu_ && &menu_->Window() == w) menu_.reset();
+  windows_.Close(host);
+  if (active_ == &host) {
+    Form* next = TopModal();
+    if (!next && mainForm_ && mainForm_ != &host && mainForm_->Showing()) next = mainForm_;
+    Activate(next);
+  }
+}
+
+const Bitmap* Application::WindowPicture(const Form& topLevel) const {
+  DesktopWindow* w = windows_.Of(topLevel);
+  if (w == nullptr) return nullptr;
+  if (ComposesWhenRead()) {
+    // The application is never made const, so presenting through this read
+    // is sound.
+    auto& self = const_cast<Application&>(*this);
+    self.windows_.Present(*w, self.DisplayPalette(), WindowOverlay());
+  }
+  return &w->Image;
+}
+
+bool Application::ComposesWhenRead() const {
+  return !desktop_ && options_.ComposeWhenRead;
+}
+
+Rect Application::BoxBounds(const Form& f) const {
+  return windows_.BoxBounds(f);
+}
+
+Rect Application::ScreenBounds() const {
+  return desktop_ ? desktop_->ScreenBounds() : Rect{0, 0, 1024, 768};
+}
+
+void Application::PlaceBox(Form& f) {
+  const std::optional<Rect> placed = windows_.PlaceBox(f);
+  if (placed && !f.positioned_) {
+    f.screenLeft_ = placed->Left;
+    f.screenTop_ = placed->Top;
+  }
+}
+
+void Application::FormMoved(Form& f) {
+  if (windows_.BoxWindow(f)) {
+    PlaceBox(f);
+  } else if (DesktopWindow* w = windows_.Of(f)) {
+    if (desktop_) desktop_->Place(*w);
+  }
+}
+
+void Application::WindowMoved(DesktopWindow& w, int clientLeft, int clientTop) {
+  const FrameInsets insets = InsetsOf(w.Host->Border);
+  w.Host->screenLeft_ = clientLeft - insets.Left;
+  w.Host->screenTop_ = clientTop - insets.Top;
+}
+
+void Application::WindowFocused(DesktopWindow& w) {
+  // An open box keeps the activation whatever window the desktop focuses.
+  if (modal_.empty()) Activate(w.Host);
+}
+
+void Application::DispatchMouse(const InputEvent& e, DesktopWindow* w) {
+  if (!w) return;
+  Form* modal = TopModal();
+  if (!modal || w->Host == modal) {
+    w->Host->HandleInput(e);
+    return;
+  }
+  // While a box is open only the box takes the pointer.
+  if (windows_.BoxWindow(*modal) != w) return;
+  const Rect closeRect = windows_.CloseBoxBounds(*modal);
+  if (closeBoxDown_ == modal) {
+    const bool over = closeRect.Contains(e.X, e.Y);
+    if (e.Type == InputEvent::Kind::MouseMove && over != closeBoxPressed_) {
+      closeBoxPressed_ = over;
+      windows_.InvalidateBox(*modal);
+    } else if (e.Type == InputEvent::Kind::MouseUp && e.Button == MouseButton::Left) {
+      closeBoxDown_ = nullptr;
+      closeBoxPressed_ = false;
+      windows_.InvalidateBox(*modal);
+      if (over) modal->Close();
+    }
+    return;
+  }
+  const Rect client = windows_.BoxClient(*modal);
+  InputEvent local = e;
+  local.X -= client.Left;
+  local.Y -= client.Top;
+  if (!client.Contains(e.X, e.Y) && !modal->mouseCapture_) {
+    if (e.Type == InputEvent::Kind::MouseDown && e.Button == MouseButton::Left &&
+        closeRect.Contains(e.X, e.Y)) {
+      closeBoxDown_ = modal;
+      closeBoxPressed_ = true;
+      windows_.InvalidateBox(*modal);
+    }
+    if (e.Type != InputEvent::Kind::MouseUp) return;
+  }
+  modal->HandleInput(local);
+}
+
+DesktopWindows::Overlay Application::WindowOverlay() const {
+  return {active_, closeBoxPressed_ ? closeBoxDown_ : nullptr, menu_.get()};
+}
+
+PalettePtr Application::DisplayPalette() {
+  return options_.PaletteDisplay && mainForm_ ? mainForm_->GetPalette() : nullptr;
+}
+
+void Application::PresentAll() {
+  if (ComposesWhenRead()) return;
+  windows_.PresentAll(DisplayPalette(), WindowOverlay());
+  // Forms off the screen are still composed, so their frames can be read.
+  for (Form* f : forms_) {
+    if (!f->showing_ && f->HasInvalid()) f->Compose();
+  }
+}
+
+// --- The window menu ---
+
+void Application::OpenWindowMenu(Form& f, int x, int y, bool byKeyboard) {
+  // Boxes and borderless windows have no window menu, and an open box
+  // keeps its owner's menu shut.
+  if (f.modal_ || f.Border == BorderStyle::None || !f.showing_ || TopModal()) return;
+  DesktopWindow* w = windows_.Of(f);
+  if (!w) return;
+  menu_.reset();
+  menu_ = std::make_unique<WindowMenu>(f, *w, x, y, byKeyboard);
+}
+
+void Application::RedrawWindowMenu(Form& f) {
+  if (menu_ && &menu_->Owner() == &f) menu_->Relayout();
+}
+
+void Application::CloseWindowMenu() {
+  menu_.reset();
+}
+
+const Form* Application::OpenMenuOwner() const {
+  return menu_ ? &menu_->Owner() : nullptr;
+}
+
+std::vector<Rect> Application::OpenMenuItemRects() const {
+  return menu_ ? menu_->ItemRects() : std::vector<Rect>{};
+}
+
+void Application::RunSysCommand(Form& f, int command) {
+  if (f.OnSysCommand) f.OnSysCommand(command);
+  // The handler may have freed the form.
+  if (std::find(forms_.begin(), forms_.end(), &f) == forms_.end()) return;
+  if (command == SC_CLOSE) {
+    f.Close();
+  } else if (command == SC_MINIMIZE && desktop_) {
+    if (DesktopWindow* w = windows_.Of(f)) desktop_->Minimize(*w);
+  }
 }
 
 }  // namespace plat

@@ -1,6 +1,8 @@
 // A push button in the look of the desktop of that time.
-#include "platform/Forms.h"
+#include "platform/ui/Button.h"
+
 #include "platform/Text.h"
+#include "platform/ui/Form.h"
 #include "platform/ui/Look.h"
 
 namespace plat {

@@ -1,7 +1,10 @@
 // The control tree: places, visibility, invalidation and painting.
+#include "platform/ui/Control.h"
+
 #include <algorithm>
 
-#include "platform/Forms.h"
+#include "platform/ui/Application.h"
+#include "platform/ui/Form.h"
 
 namespace plat {
 

@@ -1,9 +1,10 @@
 // The one-line edit box. Its text is Shift-JIS bytes, so the length limit
 // counts what the game stores: a full-width character takes two bytes and is
 // refused whole when only one is left.
+#include "platform/ui/Edit.h"
+
 #include <cstdlib>
 
-#include "platform/Forms.h"
 #include "platform/Text.h"
 #include "platform/ui/Look.h"
 #include "platform/ui/Utf8.h"

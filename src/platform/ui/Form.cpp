@@ -1,8 +1,10 @@
 // Forms: showing as a window or as a modal box, closing, placing and
 // composing the frame.
-#include "platform/Forms.h"
+#include "platform/ui/Form.h"
+
+#include "platform/ui/Application.h"
+#include "platform/ui/DesktopWindows.h"
 #include "platform/ui/Look.h"
-#include "platform/ui/Screen.h"
 
 namespace plat {
 
@@ -31,11 +33,6 @@ std::vector<MenuItem> DesktopMenu() {
 }
 
 }  // namespace
-
-FrameInsets InsetsOf(BorderStyle border) {
-  if (border == BorderStyle::None) return {};
-  return {kFrameWidth, kFrameWidth + kCaptionHeight, kFrameWidth, kFrameWidth};
-}
 
 Form::Form(Application& app) : Control(nullptr), app_(app), systemMenu_(DesktopMenu()) {
   form_ = this;
@@ -174,23 +171,6 @@ void Form::Close() {
   if (app_.MainForm() == this) app_.Terminate();
 }
 
-void Form::Release() {
-  if (released_) return;
-  released_ = true;
-  Hide();
-  Application& app = app_;
-  const uint32_t serial = serial_;
-  // Found again by its number, so a form freed meanwhile is not touched.
-  app.Loop().AddDeadline(app.Loop().Now(), [&app, serial] {
-    for (Form* f : app.Forms()) {
-      if (f->serial_ == serial && !f->modal_) {
-        delete f;
-        return;
-      }
-    }
-  });
-}
-
 void Form::SetActiveControl(Control* c) {
   if (c == activeControl_) return;
   if (c && (c->GetForm() != this || !c->CanFocus())) return;
@@ -233,6 +213,12 @@ void Form::AddInvalid(const Rect& r) {
     invalid_.clear();
   }
   invalid_.push_back(added);
+}
+
+Rect Form::TakeComposed() {
+  const Rect composed = composed_;
+  composed_ = {};
+  return composed;
 }
 
 void Form::Compose() {

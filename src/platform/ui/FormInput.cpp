@@ -4,7 +4,8 @@
 #include <algorithm>
 #include <cctype>
 
-#include "platform/Forms.h"
+#include "platform/ui/Application.h"
+#include "platform/ui/Form.h"
 #include "platform/ui/Utf8.h"
 
 namespace plat {

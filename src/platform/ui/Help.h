@@ -14,7 +14,7 @@
 #include <string_view>
 #include <vector>
 
-#include "platform/Forms.h"
+#include "platform/ui/Form.h"
 
 namespace plat {
 
@@ -43,8 +43,7 @@ class HelpViewer : public Form {
   // Shows the topics at the first one with the context number (the first
   // topic when none has it) and brings the window forward.
   void Open(std::vector<HelpTopic> topics, int context);
-  const std::vector<HelpTopic>& Topics() const { return topics_; }
-  int CurrentTopic() const;  // index into Topics()
+  int CurrentTopic() const;  // index into the topics opened
   int ScrollPos() const;     // pixels of the topic's text scrolled away
 
  private:

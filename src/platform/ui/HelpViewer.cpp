@@ -3,8 +3,8 @@
 #include <algorithm>
 #include <memory>
 
-#include "platform/Forms.h"
 #include "platform/Text.h"
+#include "platform/ui/Application.h"
 #include "platform/ui/Help.h"
 #include "platform/ui/Look.h"
 
@@ -304,18 +304,6 @@ void HelpViewer::Open(std::vector<HelpTopic> topics, int context) {
   list_->Select(start);
   Show();
   SetActiveControl(list_.get());
-}
-
-void Application::ShowHelp(int context) {
-  std::optional<std::vector<HelpTopic>> topics = LoadHelpFile(helpFile_);
-  if (!topics || topics->empty()) {
-    const std::string problem = topics ? " にはヘルプの項目がありません。" : " を開けません。";
-    MessageBox(*this, "ヘルプファイル " + helpFile_.string() + problem,
-               title_.empty() ? "ヘルプ" : title_, MsgButtons::Ok, MsgIcon::Warning);
-    return;
-  }
-  if (!help_) help_ = std::make_unique<HelpViewer>(*this);
-  static_cast<HelpViewer&>(*help_).Open(std::move(*topics), context);
 }
 
 }  // namespace plat

@@ -1,11 +1,15 @@
 // The desktop's message box as a form of our own: icon, wrapped text and
 // a row of buttons, answered with the mouse, Enter, Escape or an
 // accelerator.
+#include "platform/ui/MessageBox.h"
+
 #include <algorithm>
 #include <memory>
 
-#include "platform/Forms.h"
 #include "platform/Text.h"
+#include "platform/ui/Button.h"
+#include "platform/ui/Form.h"
+#include "platform/ui/Label.h"
 #include "platform/ui/Look.h"
 
 namespace plat {

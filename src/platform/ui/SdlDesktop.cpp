@@ -9,9 +9,10 @@
 #include <stdexcept>
 #include <string>
 
+#include "platform/Sanitizer.h"
 #include "platform/ui/XDisplay.h"
 
-#if defined(__SANITIZE_ADDRESS__)
+#if defined(PELMORA_ASAN)
 #include <sanitizer/lsan_interface.h>
 #endif
 
@@ -23,7 +24,7 @@ namespace {
 // builds only).
 class LeaksIgnored {
  public:
-#if defined(__SANITIZE_ADDRESS__)
+#if defined(PELMORA_ASAN)
   LeaksIgnored() {
     __lsan_disable();
   }

@@ -9,8 +9,8 @@
 #include <map>
 
 #include "platform/EventLoop.h"
-#include "platform/Forms.h"
-#include "platform/ui/Screen.h"
+#include "platform/ui/Application.h"
+#include "platform/ui/DesktopWindows.h"
 
 namespace plat {
 

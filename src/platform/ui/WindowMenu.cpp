@@ -1,12 +1,10 @@
-// The window menu: layout, painting, keys and pointer, and the commands'
-// default handling.
+// The window menu: layout, painting, keys and pointer.
 #include "platform/ui/WindowMenu.h"
 
 #include <algorithm>
 
 #include "platform/Text.h"
 #include "platform/ui/Look.h"
-#include "platform/ui/SdlDesktop.h"
 
 namespace plat {
 
@@ -195,45 +193,6 @@ WindowMenu::Outcome WindowMenu::HandleInput(const InputEvent& e, DesktopWindow* 
     }
   }
   return {};
-}
-
-// --- The Application's side ---
-
-void Application::OpenWindowMenu(Form& f, int x, int y, bool byKeyboard) {
-  // Boxes and borderless windows have no window menu, and an open box
-  // keeps its owner's menu shut.
-  if (f.modal_ || f.Border == BorderStyle::None || !f.showing_ || TopModal()) return;
-  DesktopWindow* w = WindowOf(f);
-  if (!w) return;
-  menu_.reset();
-  menu_ = std::make_unique<WindowMenu>(f, *w, x, y, byKeyboard);
-}
-
-void Application::RedrawWindowMenu(Form& f) {
-  if (menu_ && &menu_->Owner() == &f) menu_->Relayout();
-}
-
-void Application::CloseWindowMenu() {
-  menu_.reset();
-}
-
-const Form* Application::OpenMenuOwner() const {
-  return menu_ ? &menu_->Owner() : nullptr;
-}
-
-std::vector<Rect> Application::OpenMenuItemRects() const {
-  return menu_ ? menu_->ItemRects() : std::vector<Rect>{};
-}
-
-void Application::RunSysCommand(Form& f, int command) {
-  if (f.OnSysCommand) f.OnSysCommand(command);
-  // The handler may have freed the form.
-  if (std::find(forms_.begin(), forms_.end(), &f) == forms_.end()) return;
-  if (command == SC_CLOSE) {
-    f.Close();
-  } else if (command == SC_MINIMIZE && desktop_) {
-    if (DesktopWindow* w = WindowOf(f)) desktop_->Minimize(*w);
-  }
 }
 
 }  // namespace plat

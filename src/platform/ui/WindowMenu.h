@@ -4,8 +4,10 @@
 
 #include <vector>
 
-#include "platform/Forms.h"
-#include "platform/ui/Screen.h"
+#include "platform/Bitmap.h"
+#include "platform/Input.h"
+#include "platform/ui/DesktopWindows.h"
+#include "platform/ui/Form.h"
 
 namespace plat {
 
@@ -22,7 +24,6 @@ class WindowMenu {
   DesktopWindow& Window() const { return window_; }
   Rect Bounds() const { return bounds_; }
   const std::vector<Rect>& ItemRects() const { return rects_; }
-  int Highlighted() const { return hot_; }
 
   // Reads the items again (they may have changed) and repaints.
   void Relayout();
