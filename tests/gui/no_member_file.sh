@@ -11,15 +11,7 @@ journey_init no_member_file "$@"
 make_program_folder without-pairs
 
 start_program
-# The box: a caption bar, about 300 pixels wide for this message, centred
-# over the window.
-warning_shown() {
-  local bar
-  bar=$(colour_box "$1" "$NAVY")
-  awk -v box="$bar" 'BEGIN { split(box, p, /[x+]/)
-    exit !(p[1] >= 200 && p[1] <= 420 && p[2] >= 13 && p[2] <= 21 && (p[3] + p[1] / 2 - 316) ^ 2 <= 64) }'
-}
-poll_screen warning 60 "the warning box" warning_shown
+poll_screen warning 60 "the warning box" warning_box_shown
 IFS=x+ read -r width _ left top <<<"$(colour_box "$WORK/warning.ppm" "$NAVY")"
 body="${width}x60+$left+$((top + 17))"
 has_ink "$body" 'r>0.9 && g>0.9 && b<0.2 ? 1 : 0' 0.003 "$WORK/warning.ppm" ||

@@ -28,12 +28,7 @@ calls_pid=$!
 start_program
 poll_screen board_before 60 "the title screen" title_screen_shown
 
-selection_shown() { has_ink "$SELECTION_CAPTION" "$BLUE" 0.03 "$1"; }
-send_keys z
-poll_screen selection 30 "the selection screen" selection_shown
-send_keys x
-level_message_shown() { has_ink "$LEVEL_MESSAGE" "$PURE_RED" 0.02 "$1"; }
-poll_screen level_message 60 "the level message" level_message_shown
+start_game
 
 # The gauge as the probe reads it: cell 3 lit means the bar has reached its
 # green cell; the number of red cells lit after it says how many ticks ago.

@@ -169,6 +169,62 @@ TEST(FormsModal, TheCaptionsCloseBoxCancelsButTheOwnersCloseRequestWaits) {
   EXPECT_FALSE(t.app.Loop().QuitRequested());
 }
 
+// What a box shows at a point of its outer rectangle, each time it changes.
+struct BoxWatch {
+  MainWindow& t;
+  const Box& box;
+  int dx, dy;
+  std::vector<plat::Color> seen;
+  void Every10MsUntil(plat::TimeUs end) {
+    for (plat::TimeUs at = 5 * kMs; at < end; at += 10 * kMs) t.At(at, [this] { Sample(); });
+  }
+  void Sample() {
+    const Rect b = t.app.BoxBounds(box.form);
+    const plat::Color c = t.app.WindowPicture(t.main)->Pixel(b.Left + dx, b.Top + dy);
+    if (seen.empty() || seen.back() != c) seen.push_back(c);
+  }
+};
+
+TEST(FormsModal, TheOwnersCloseRequestBlinksTheBoxThreeTimesAndLeavesItOpen) {
+  // Where the blink shows: the caption bar left of its text, or the edge of
+  // a box without a caption.
+  struct Case {
+    plat::BorderStyle border;
+    int dx, dy;
+  };
+  for (const Case c :
+       {Case{plat::BorderStyle::Dialog, 4, 5}, Case{plat::BorderStyle::None, 0, 0}}) {
+    SCOPED_TRACE(int(c.border));
+    MainWindow t;
+    Box box(t.app, c.border);
+    BoxWatch watch{t, box, c.dx, c.dy, {}};
+    watch.Every10MsUntil(1000 * kMs);
+    t.At(20 * kMs, [&] { t.Post(CloseRequest()); });
+    t.At(1000 * kMs, [&] { box.form.SetModalResult(plat::mrOk); });
+    EXPECT_EQ(box.form.ShowModal(), plat::mrOk);
+    EXPECT_TRUE(t.main.Showing());
+    ASSERT_EQ(watch.seen.size(), 7u);
+    EXPECT_NE(watch.seen[0], watch.seen[1]);
+    for (size_t i = 2; i < watch.seen.size(); ++i) EXPECT_EQ(watch.seen[i], watch.seen[i - 2]);
+  }
+}
+
+TEST(FormsModal, ABoxAnsweredWhileItBlinksLeavesNoBlinkBehind) {
+  MainWindow t;
+  {
+    Box first(t.app);
+    t.At(10 * kMs, [&] { t.Post(CloseRequest()); });
+    t.At(50 * kMs, [&] { first.form.SetModalResult(plat::mrOk); });
+    EXPECT_EQ(first.form.ShowModal(), plat::mrOk);
+  }
+  Box second(t.app);
+  BoxWatch watch{t, second, 4, 5, {}};
+  watch.Every10MsUntil(600 * kMs);
+  t.At(600 * kMs, [&] { second.form.SetModalResult(plat::mrOk); });
+  second.form.ShowModal();
+  EXPECT_EQ(watch.seen, std::vector<plat::Color>{0x000080});
+}
+
 TEST(FormsModal, TheDesktopsQuitCancelsEachOpenBoxThenClosesTheMainWindow) {
   MainWindow t;
   bool asked = false;

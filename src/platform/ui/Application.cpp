@@ -55,6 +55,7 @@ void Application::RemoveForm(Form* f) {
   if (mainForm_ == f) mainForm_ = nullptr;
   if (active_ == f) active_ = nullptr;
   if (closeBoxDown_ == f) closeBoxDown_ = nullptr;
+  if (flashBox_ == f) StopFlash();
 }
 
 Form* Application::TopModal() const {
@@ -90,6 +91,7 @@ void Application::PopModal(Form* f) {
   if (it == modal_.end()) return;
   modal_.erase(it);
   if (closeBoxDown_ == f) closeBoxDown_ = nullptr;
+  if (flashBox_ == f) StopFlash();
   if (windows_.BoxWindow(*f)) {
     windows_.RemoveBox(*f);
   } else {
@@ -173,8 +175,13 @@ void Application::DispatchInput(const InputEvent& e) {
     case Kind::CloseRequest: {
       Form* target = w ? w->Host : mainForm_;
       Form* modal = TopModal();
-      // The owner of an open box takes no commands until the box is answered.
-      if (target && (!modal || modal == target)) target->Close();
+      // The owner of an open box takes no commands until the box is
+      // answered; the box shows that it is the one waiting.
+      if (target && (!modal || modal == target)) {
+        target->Close();
+      } else if (modal) {
+        FlashBox(*modal);
+      }
       break;
     }
     case Kind::QuitRequest:
@@ -380,7 +387,37 @@ void Application::DispatchMouse(const InputEvent& e, DesktopWindow* w) {
 }
 
 DesktopWindows::Overlay Application::WindowOverlay() const {
-  return {active_, closeBoxPressed_ ? closeBoxDown_ : nullptr, menu_.get()};
+  // An odd number of changes to come: the blinking box is in its dark half.
+  return {active_, closeBoxPressed_ ? closeBoxDown_ : nullptr, menu_.get(),
+          flashSteps_ % 2 == 1 ? flashBox_ : nullptr};
+}
+
+void Application::FlashBox(Form& box) {
+  if (!windows_.BoxWindow(box)) return;
+  StopFlash();
+  flashBox_ = &box;
+  flashSteps_ = kFlashSteps;
+  FlashStep();
+}
+
+void Application::FlashStep() {
+  --flashSteps_;
+  windows_.InvalidateBox(*flashBox_);
+  PresentAll();
+  if (flashSteps_ == 0) {
+    flashBox_ = nullptr;
+    flashTimer_ = 0;
+    return;
+  }
+  flashTimer_ = loop_.AddDeadline(loop_.Now() + kFlashStep, [this] { FlashStep(); });
+}
+
+void Application::StopFlash() {
+  if (flashTimer_ != 0) loop_.CancelDeadline(flashTimer_);
+  if (flashBox_) windows_.InvalidateBox(*flashBox_);
+  flashBox_ = nullptr;
+  flashSteps_ = 0;
+  flashTimer_ = 0;
 }
 
 PalettePtr Application::DisplayPalette() {

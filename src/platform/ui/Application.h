@@ -27,6 +27,8 @@ struct AppOptions {
   // Headless only: presents compose nothing; a form's frame and a window's
   // picture are brought up to date when read (for runs that never look).
   bool ComposeWhenRead = false;
+  // The desktop's name for the program's windows (their X class).
+  std::string WindowClass = "pelmora";
 };
 
 class Application {
@@ -123,6 +125,12 @@ class Application {
   void CloseWindowMenu();
   void RunSysCommand(Form& f, int command);
   void DestroyAll();
+  // Blinks a box drawn over a window (its caption, or the edge of a box
+  // without one), so the player sees why a close request of its owner did
+  // nothing; StopFlash ends it.
+  void FlashBox(Form& box);
+  void FlashStep();
+  void StopFlash();
 
   AppOptions options_;
   EventLoop loop_;
@@ -144,6 +152,12 @@ class Application {
   bool imeClosed_ = false;
   bool textInputOn_ = false;
   int busyDepth_ = 0;
+  // Three blinks, quick enough to read as one signal.
+  static constexpr int kFlashSteps = 6;
+  static constexpr TimeUs kFlashStep = 80'000;
+  Form* flashBox_ = nullptr;  // the box whose caption blinks
+  int flashSteps_ = 0;        // caption changes still to come
+  EventLoop::DeadlineId flashTimer_ = 0;
   // Boxes cancelled so far because the desktop asked the program to end.
   static constexpr int kMaxQuitRounds = 16;
   int quitRounds_ = 0;

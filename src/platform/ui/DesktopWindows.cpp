@@ -52,6 +52,16 @@ void PaintBoxFrame(Bitmap& target, const Form& box, const Rect& outer, bool acti
   }
 }
 
+// Inverts a band two pixels wide along the inside of a rectangle's edge.
+void InvertEdge(Bitmap& target, const Rect& r, const Rect& clip) {
+  constexpr int kBand = 2;
+  const Rect sides[] = {{r.Left, r.Top, r.Right, r.Top + kBand},
+                        {r.Left, r.Bottom - kBand, r.Right, r.Bottom},
+                        {r.Left, r.Top + kBand, r.Left + kBand, r.Bottom - kBand},
+                        {r.Right - kBand, r.Top + kBand, r.Right, r.Bottom - kBand}};
+  for (const Rect& side : sides) target.InvertRect(side.Intersect(clip));
+}
+
 // Maps every pixel of r through a palette, nearest colour.
 void MapThroughPalette(Bitmap& image, const Rect& r, const Palette& palette) {
   if (palette.Entries.empty()) return;
@@ -237,9 +247,12 @@ void DesktopWindows::Paint(DesktopWindow& w, const Overlay& overlay) {
   look::Blit(w.Image, 0, 0, w.Host->Frame(), d);
   for (const Box& b : boxes_) {
     if (b.Window != &w) continue;
-    PaintBoxFrame(w.Image, *b.BoxForm, b.Outer, b.BoxForm == overlay.Active,
+    const bool blinked = b.BoxForm == overlay.Blinked;
+    PaintBoxFrame(w.Image, *b.BoxForm, b.Outer, b.BoxForm == overlay.Active && !blinked,
                   b.BoxForm == overlay.ClosePressed, d);
     look::Blit(w.Image, b.ClientX, b.ClientY, b.BoxForm->Frame(), d);
+    // A box without a caption blinks its edge instead.
+    if (blinked && b.BoxForm->Border == BorderStyle::None) InvertEdge(w.Image, b.Outer, d);
   }
   if (overlay.Menu && &overlay.Menu->Window() == &w) overlay.Menu->Paint(w.Image, d);
   if (w.ShownPalette) MapThroughPalette(w.Image, d, *w.ShownPalette);

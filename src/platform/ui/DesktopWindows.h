@@ -77,6 +77,7 @@ class DesktopWindows {
     const Form* Active = nullptr;        // its box wears the active caption
     const Form* ClosePressed = nullptr;  // its box's close box is held down
     const WindowMenu* Menu = nullptr;
+    const Form* Blinked = nullptr;  // its box is in the dark half of a blink
   };
   // Brings a window's picture up to date with its form and boxes (composing
   // what is invalid), maps it through the palette, when there is one, and

@@ -71,6 +71,9 @@ SdlDesktop::SdlDesktop(Application& app) : app_(app), scale_(app.Options().Scale
   SDL_SetHint(SDL_HINT_MOUSE_FOCUS_CLICKTHROUGH, "1");
   SDL_SetHint(SDL_HINT_QUIT_ON_LAST_WINDOW_CLOSE, "0");
   SDL_SetHint(SDL_HINT_VIDEO_ALLOW_SCREENSAVER, "1");
+  // Before SDL's start, so that SDL's own handler passes errors on to it and
+  // puts it back, not Xlib's fatal one, when it closes the display.
+  TolerateGoneWindows();
   // The desktop's message bus keeps what SDL's video start-up makes it
   // allocate until the process ends.
   LeaksIgnored ignored;
@@ -87,7 +90,9 @@ SdlDesktop::SdlDesktop(Application& app) : app_(app), scale_(app.Options().Scale
     SDL_QuitSubSystem(SDL_INIT_VIDEO);
     throw std::runtime_error("cannot open the display: no desktop to show the window on");
   }
-  if (driver == "x11") TolerateGoneWindows();
+  x11_ = driver == "x11";
+  // The X events themselves, to hear of a window destroyed from outside.
+  if (x11_) SDL_EventState(SDL_SYSWMEVENT, SDL_ENABLE);
   // SDL starts with text input on; the game's keys must not go to an input
   // method until an edit box has the focus.
   SDL_StopTextInput();
@@ -97,13 +102,21 @@ SdlDesktop::~SdlDesktop() {
   for (auto& [w, n] : natives_) {
     if (n.Texture) SDL_DestroyTexture(n.Texture);
     if (n.Renderer) SDL_DestroyRenderer(n.Renderer);
-    SDL_DestroyWindow(n.Window);
+    DestroyNative(n.Window);
   }
   if (waitCursor_) {
     SDL_SetCursor(SDL_GetDefaultCursor());
     SDL_FreeCursor(waitCursor_);
   }
   SDL_QuitSubSystem(SDL_INIT_VIDEO);
+}
+
+void SdlDesktop::DestroyNative(SDL_Window* window) const {
+  if (x11_) {
+    DestroyWindow(window);
+  } else {
+    SDL_DestroyWindow(window);
+  }
 }
 
 Rect SdlDesktop::ScreenBounds() const {
@@ -140,6 +153,7 @@ void SdlDesktop::Open(DesktopWindow& w) {
   }
   MakeTexture(n, f.Width(), f.Height());
   w.ShownCaption = f.Caption;
+  if (x11_) NameWindow(n.Window, f.Caption, app_.Options().WindowClass);
   natives_[&w] = n;
   SDL_ShowWindow(n.Window);
   SDL_RaiseWindow(n.Window);
@@ -151,7 +165,7 @@ void SdlDesktop::Close(DesktopWindow& w) {
   Native& n = it->second;
   SDL_DestroyTexture(n.Texture);
   SDL_DestroyRenderer(n.Renderer);
-  SDL_DestroyWindow(n.Window);
+  DestroyNative(n.Window);
   natives_.erase(it);
 }
 
@@ -183,7 +197,9 @@ void SdlDesktop::Minimize(DesktopWindow& w) {
 
 void SdlDesktop::SetTitle(DesktopWindow& w) {
   auto it = natives_.find(&w);
-  if (it != natives_.end()) SDL_SetWindowTitle(it->second.Window, w.ShownCaption.c_str());
+  if (it == natives_.end()) return;
+  SDL_SetWindowTitle(it->second.Window, w.ShownCaption.c_str());
+  if (x11_) NameWindow(it->second.Window, w.ShownCaption, app_.Options().WindowClass);
 }
 
 void SdlDesktop::Show(DesktopWindow& w, const Rect& dirty) {
@@ -298,6 +314,24 @@ void SdlDesktop::WindowEvent(const SDL_WindowEvent& ev) {
   }
 }
 
+// A window destroyed by another program (a desktop tool, a window manager
+// gone wrong) cannot come back: losing the main window ends the program as
+// the session's end does; another window is closed.
+void SdlDesktop::WindowDestroyed(const SDL_SysWMmsg& message) {
+  for (const auto& [w, n] : natives_) {
+    if (!DestroyedFromOutside(message, n.Window)) continue;
+    InputEvent e;
+    if (w->Host == app_.MainForm()) {
+      e.Type = InputEvent::Kind::QuitRequest;
+    } else {
+      e.Type = InputEvent::Kind::CloseRequest;
+      e.WindowId = w->Host->WindowId();
+    }
+    app_.Loop().Post(e);
+    return;
+  }
+}
+
 void SdlDesktop::Point(InputEvent& e, uint32_t sdlWindow, int x, int y) {
   e.WindowId = IdOf(sdlWindow);
   e.X = Unscale(x, scale_);
@@ -313,6 +347,9 @@ void SdlDesktop::Translate(const SDL_Event& ev) {
       break;
     case SDL_WINDOWEVENT:
       WindowEvent(ev.window);
+      return;
+    case SDL_SYSWMEVENT:
+      if (ev.syswm.msg) WindowDestroyed(*ev.syswm.msg);
       return;
     case SDL_MOUSEMOTION:
       e.Type = InputEvent::Kind::MouseMove;

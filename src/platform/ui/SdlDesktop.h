@@ -52,6 +52,8 @@ class SdlDesktop final : public EventSource {
   // The pointer's window, place (unscaled) and modifier keys.
   void Point(InputEvent& e, uint32_t sdlWindow, int x, int y);
   void WindowEvent(const SDL_WindowEvent& ev);
+  void WindowDestroyed(const SDL_SysWMmsg& message);
+  void DestroyNative(SDL_Window* window) const;
   DesktopWindow* FindWindow(uint32_t sdlId);
   uint32_t IdOf(uint32_t sdlId);
   void Redraw(Native& n);
@@ -60,6 +62,7 @@ class SdlDesktop final : public EventSource {
   Application& app_;
   int scale_;
   std::map<const DesktopWindow*, Native> natives_;
+  bool x11_ = false;  // the desktop is an X server
   SDL_Cursor* waitCursor_ = nullptr;
   bool textInput_ = false;
   Rect textRect_;

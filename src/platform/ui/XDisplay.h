@@ -2,12 +2,34 @@
 // itself. Apart from SdlDesktop, as Xlib's names clash with the layer's.
 #pragma once
 
+#include <string>
+
+struct SDL_Window;
+struct SDL_SysWMmsg;
+
 namespace plat {
 
 // Keeps Xlib from ending the process when a request names a window that has
-// just gone: SDL wakes its event wait by sending to one of the windows from
+// gone: SDL wakes its event wait by sending to one of the windows from
 // another thread, and that window may be closed while the request is on its
-// way. Other errors go to the handler that was there before.
+// way; and a window destroyed by another program is drawn to until the game
+// has heard of it. Other errors go to the handler that was there before.
+// Installed before SDL opens the display, so SDL passes errors on to it.
 void TolerateGoneWindows();
+
+// Names an X window before it is mapped: its legacy title (WM_NAME) in a
+// form any client decodes whatever its locale (SDL writes it in the
+// locale's charset, garbled under LC_ALL=C), and its class (SDL takes the
+// class from the program's path, which a long path cuts to a folder name).
+void NameWindow(SDL_Window* window, const std::string& titleUtf8, const std::string& className);
+
+// Destroys the window and waits for the X server's answer, so that the
+// error about a window someone else destroyed first meets the tolerant
+// handler, not the default one SDL puts back as it closes the display.
+void DestroyWindow(SDL_Window* window);
+
+// Whether a desktop message says that this window's X window was destroyed
+// by someone else.
+bool DestroyedFromOutside(const SDL_SysWMmsg& message, SDL_Window* window);
 
 }  // namespace plat

@@ -235,6 +235,27 @@ box_sized() {  # box width height
     exit !(p[1] >= w - 4 && p[1] <= w + 4 && p[2] >= h - 4 && p[2] <= h + 4) }'
 }
 
+# The warning box of a folder without member files: a caption bar about 300
+# pixels wide for its message, centred over the window.
+warning_box_shown() {  # shot
+  local bar
+  bar=$(colour_box "$1" "$NAVY")
+  awk -v box="$bar" 'BEGIN { split(box, p, /[x+]/)
+    exit !(p[1] >= 200 && p[1] <= 420 && p[2] >= 13 && p[2] <= 21 && (p[3] + p[1] / 2 - 316) ^ 2 <= 64) }'
+}
+
+selection_shown() { has_ink "$SELECTION_CAPTION" "$BLUE" 0.03 "$1"; }
+level_message_shown() { has_ink "$LEVEL_MESSAGE" "$PURE_RED" 0.02 "$1"; }
+
+# From the title screen: Z opens the selection screen, X starts a game with
+# the pair shown; returns once the level message shows.
+start_game() {
+  send_keys z
+  poll_screen selection 30 "the selection screen" selection_shown
+  send_keys x
+  poll_screen level_message 60 "the level message" level_message_shown
+}
+
 # The number of lit gauge cells in a shot.
 lit_cells() {  # shot
   local n pixels=""

@@ -20,6 +20,10 @@
 //   time           print the wall-clock time in ms
 //   key KEYSYM     press and release a key (XTest) in the focused window
 //   shot FILE      write the window's pixels as a binary PPM
+//   close          ask the window to close, as a window manager's close
+//                  button does (WM_DELETE_WINDOW)
+//   destroy        destroy the window from outside, as a desktop tool or a
+//                  crashed window manager can
 //
 // Exit status: 0 when every step ran, 1 when a wait timed out or the window
 // could not be read (the message names what the pixels showed), 2 for a bad
@@ -255,6 +259,25 @@ class Probe {
     return true;
   }
 
+  bool Close() const {
+    XEvent e{};
+    e.xclient.type = ClientMessage;
+    e.xclient.window = window_;
+    e.xclient.message_type = XInternAtom(display_, "WM_PROTOCOLS", False);
+    e.xclient.format = 32;
+    e.xclient.data.l[0] = long(XInternAtom(display_, "WM_DELETE_WINDOW", False));
+    e.xclient.data.l[1] = CurrentTime;
+    XSendEvent(display_, window_, False, NoEventMask, &e);
+    XFlush(display_);
+    return true;
+  }
+
+  bool Destroy() const {
+    XDestroyWindow(display_, window_);
+    XSync(display_, False);
+    return true;
+  }
+
  private:
   // The whole window, row by row.
   bool GrabAll(std::vector<Rgb>& pixels, int& width, int& height) const {
@@ -290,7 +313,8 @@ class Probe {
 
 bool IsStep(std::string_view word) {
   return word == "within" || word == "after" || word == "by" || word == "wait" || word == "count" ||
-         word == "snap" || word == "changed" || word == "time" || word == "key" || word == "shot";
+         word == "snap" || word == "changed" || word == "time" || word == "key" || word == "shot" ||
+         word == "close" || word == "destroy";
 }
 
 // The operands of the step at argv[i]: the words up to the next step, each
@@ -314,7 +338,7 @@ auto Operands(int argc, char** argv, int& i, Parse parse)
 bool Valid(int argc, char** argv) {
   for (int i = 2; i < argc; ++i) {
     const std::string_view step = argv[i];
-    if (step == "time" || step == "snap") continue;
+    if (step == "time" || step == "snap" || step == "close" || step == "destroy") continue;
     if (step == "changed") {
       if (!Operands(argc, argv, i, ParsePart)) return false;
       continue;
@@ -340,6 +364,10 @@ int Run(Probe& probe, int argc, char** argv) {
       std::fflush(stdout);
     } else if (step == "snap") {
       ok = probe.Snap();
+    } else if (step == "close") {
+      ok = probe.Close();
+    } else if (step == "destroy") {
+      ok = probe.Destroy();
     } else if (step == "changed") {
       ok = probe.Changed(*Operands(argc, argv, i, ParsePart), withinMs);
     } else if (step == "wait" || step == "count") {
@@ -382,7 +410,7 @@ int main(int argc, char** argv) {
     std::fprintf(stderr,
                  "usage: gui-probe WID STEP...   (steps: within MS, after EPOCH_MS, by EPOCH_MS,\n"
                  "       wait COND..., count COND..., snap, changed WxH+X+Y..., time,\n"
-                 "       key KEYSYM, shot FILE;\n"
+                 "       key KEYSYM, shot FILE, close, destroy;\n"
                  "       COND is X,Y=RRGGBB or X,Y!=RRGGBB)\n");
     return 2;
   }
