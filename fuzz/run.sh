@@ -21,7 +21,10 @@ if [ ${#harnesses[@]} -eq 0 ]; then
   exit 2
 fi
 
-scratch=$(mktemp -d "${TMPDIR:-/tmp}/pelmora-fuzz.XXXXXX")
+# Not named like the harnesses' own folders (pelmora-fuzz.XXXXXX): their
+# sweep of stale folders, run by any replay in a test run meanwhile, would
+# take this one, which holds no lock.
+scratch=$(mktemp -d "${TMPDIR:-/tmp}/pelmora-fuzzing.XXXXXX")
 trap 'rm -rf "$scratch"' EXIT
 # The harnesses keep their work files here; a memory-backed folder spares
 # the disk the flushes of the settings store and the score file.
