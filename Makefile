@@ -22,6 +22,8 @@ run: build
 test: deps
 	cmake -S . -B $(TEST_BUILD) $(GEN) -DCMAKE_BUILD_TYPE=Debug -DPELMORA_SANITIZE=ON
 	cmake --build $(TEST_BUILD) -j $(JOBS)
+	# The benchmarks are built (not run) so that a change cannot break them unseen.
+	cmake --build $(TEST_BUILD) -j $(JOBS) --target benchmarks
 	cd $(TEST_BUILD) && ctest --output-on-failure -j $(JOBS)
 
 # The same tests built with clang: the tree builds warning-free with both
