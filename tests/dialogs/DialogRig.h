@@ -84,8 +84,8 @@ struct Rig {
         .Atlas = &atlas, .Palette = [palette] { return palette; }, .MainForm = &main};
   }
 
-  TBestScoreBoard::Parts BoardParts(const std::filesystem::path& folder) {
-    TBestScoreBoard::Parts parts;
+  TBestScores::Parts BoardParts(const std::filesystem::path& folder) {
+    TBestScores::Parts parts;
     parts.Folder = folder;
     parts.Atlas = &atlas;
     parts.BoardImage = &board;
