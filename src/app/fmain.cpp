@@ -9,10 +9,10 @@
 #include <utility>
 
 #include "app/Atlas.h"
-#include "app/AtlasRegions.h"
 #include "app/Settings.h"
 #include "app/fSplash.h"
 #include "data/Globals.h"
+#include "dialogs/AtlasRegions.h"
 #include "dialogs/fGameOver.h"
 #include "dialogs/fGetName.h"
 #include "platform/ui/Application.h"

@@ -5,10 +5,10 @@
 #include <array>
 #include <string>
 
-#include "app/AtlasRegions.h"
 #include "app/fmain.h"
 #include "app/uPltData.h"
 #include "data/Roles.h"
+#include "dialogs/AtlasRegions.h"
 #include "platform/ColorMask.h"
 
 namespace {

@@ -4,27 +4,29 @@
 #include <string>
 
 #include "data/BestScoreTable.h"
+#include "dialogs/AtlasRegions.h"
 #include "platform/Text.h"
 #include "platform/ui/Image.h"
 #include "platform/ui/Label.h"
 
 namespace {
 
-// Atlas regions.
-constexpr int kDigitX = 288, kDigitY = 8, kDigitWidth = 24, kDigitHeight = 25;
-constexpr int kNumeralHeight = 21;  // digits are shrunk to this for the board
-constexpr int kRankNumeralX = 336, kRankNumeralY = 35, kRowPitch = 25;
-constexpr int kRankTenX = 320, kRankTenY = 285, kRankTenWidth = 40, kRankTenSecondX = 17;
-constexpr plat::Rect kBoard{500, 58, 500 + 120, 58 + 250};
+constexpr plat::Rect kBoard = atlas::kBestScoreBoard;
+// Digits are shrunk to the rank numerals' height for the board.
+constexpr int kNumeralHeight = atlas::kRankTenNumeral.Bottom - atlas::kRankTenNumeral.Top;
+// The second digit of ten, overlapping the first.
+constexpr int kRankTenSecondX = 17;
 
-// Score digits on the board: right-aligned in five places.
+// Board rows, and the score digits in them: right-aligned in five places.
+constexpr int kRowPitch = 25;
 constexpr int kScorePlaces = 5;
 constexpr int kDigitTop = 2;
 
 // ANDs digit d, shrunk to width x 21, onto dest at (x, y).
 void AndShrunkDigit(plat::Bitmap& dest, int x, int y, int width, const plat::Bitmap& art, int d) {
-  dest.StretchBlt(x, y, width, kNumeralHeight, art, kDigitX, kDigitY + kRowPitch * d, kDigitWidth,
-                  kDigitHeight, plat::Rop::SrcAnd);
+  const plat::Rect digit = atlas::Digit(d);
+  dest.StretchBlt(x, y, width, kNumeralHeight, art, digit.Left, digit.Top, digit.Width(),
+                  digit.Height(), plat::Rop::SrcAnd);
 }
 
 }  // namespace
@@ -38,21 +40,23 @@ void TBestScoreBoard::ApplyPalette(plat::Bitmap& picture) {
 void TBestScoreBoard::PrepareBestScoreBoard() {
   if (!parts_.Atlas) return;
   plat::Bitmap& art = *parts_.Atlas;
-  plat::Bitmap scratch(kDigitWidth, kNumeralHeight);
+  const int digitWidth = atlas::kDigitWidth;
+  plat::Bitmap scratch(digitWidth, kNumeralHeight);
   ApplyPalette(scratch);
   for (int k = 1; k <= 9; ++k) {
-    const int y = kRankNumeralY + kRowPitch * k;
-    scratch.Blt(0, 0, kDigitWidth, kNumeralHeight, art, kRankNumeralX, y);
-    AndShrunkDigit(scratch, 0, 0, kDigitWidth, art, k);
-    art.Draw(kRankNumeralX, y, scratch);
+    const plat::Rect numeral = atlas::RankNumeral(k);
+    scratch.Blt(0, 0, numeral.Width(), numeral.Height(), art, numeral.Left, numeral.Top);
+    AndShrunkDigit(scratch, 0, 0, digitWidth, art, k);
+    art.Draw(numeral.Left, numeral.Top, scratch);
   }
   // Ten is two digits drawn close enough to overlap.
-  plat::Bitmap ten(kRankTenWidth, kNumeralHeight);
+  const plat::Rect tenNumeral = atlas::kRankTenNumeral;
+  plat::Bitmap ten(tenNumeral.Width(), tenNumeral.Height());
   ApplyPalette(ten);
-  ten.Blt(0, 0, kRankTenWidth, kNumeralHeight, art, kRankTenX, kRankTenY);
-  AndShrunkDigit(ten, 0, 0, kDigitWidth, art, 1);
-  AndShrunkDigit(ten, kRankTenSecondX, 0, kDigitWidth, art, 0);
-  art.Draw(kRankTenX, kRankTenY, ten);
+  ten.Blt(0, 0, tenNumeral.Width(), tenNumeral.Height(), art, tenNumeral.Left, tenNumeral.Top);
+  AndShrunkDigit(ten, 0, 0, digitWidth, art, 1);
+  AndShrunkDigit(ten, kRankTenSecondX, 0, digitWidth, art, 0);
+  art.Draw(tenNumeral.Left, tenNumeral.Top, ten);
 }
 
 void TBestScoreBoard::DrawBestScores(const TBestScoreTable& table) {
@@ -69,7 +73,7 @@ void TBestScoreBoard::DrawBestScores(const TBestScoreTable& table) {
       const std::string text = std::to_string(table.Entries[k].ScoreDiv10) + "0";
       const int count = int(text.size());
       // Six digits (scores of 100000 and more) are narrowed to fit.
-      const int step = count <= kScorePlaces ? kDigitWidth : kBoard.Width() / count;
+      const int step = count <= kScorePlaces ? atlas::kDigitWidth : kBoard.Width() / count;
       int x = kBoard.Width() - step;
       const int y = kRowPitch * int(k) + kDigitTop;
       for (int i = count - 1; i >= 0; --i) {

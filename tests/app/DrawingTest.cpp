@@ -9,8 +9,8 @@
 #include <string>
 
 #include "AppRig.h"
-#include "app/AtlasRegions.h"
 #include "app/uPltData.h"
+#include "dialogs/AtlasRegions.h"
 
 namespace {
 
