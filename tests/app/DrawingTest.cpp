@@ -2,58 +2,19 @@
 // screen state, the tempo gauge, the score and the partial repaints.
 #include <gtest/gtest.h>
 
-#include <cstdlib>
-#include <fstream>
 #include <functional>
-#include <iterator>
 #include <string>
 
 #include "AppRig.h"
 #include "app/uPltData.h"
 #include "dialogs/AtlasRegions.h"
+#include "support/Golden.h"
 
 namespace {
 
 using apprig::Rig;
 
 constexpr int kInfoLeft = 215, kInfoTop = 325;
-
-std::filesystem::path GoldenPath(const std::string& name) {
-  return std::filesystem::path(PELMORA_TEST_DATA_DIR) / "golden" / (name + ".bmp");
-}
-
-bool UpdatingGoldens() {
-  const char* v = std::getenv("PELMORA_UPDATE_GOLDEN");
-  return v != nullptr && std::string(v) == "1";
-}
-
-// Compares a picture with its golden image; PELMORA_UPDATE_GOLDEN=1 writes
-// the picture as the new golden image instead.
-void ExpectGolden(const plat::Bitmap& picture, const std::string& name) {
-  const std::filesystem::path path = GoldenPath(name);
-  if (UpdatingGoldens()) {
-    std::filesystem::create_directories(path.parent_path());
-    const std::vector<uint8_t> bytes = picture.ToBmp();
-    std::ofstream(path, std::ios::binary)
-        .write(reinterpret_cast<const char*>(bytes.data()), std::streamsize(bytes.size()));
-    return;
-  }
-  std::ifstream in(path, std::ios::binary);
-  ASSERT_TRUE(in) << "no golden image " << path << " (PELMORA_UPDATE_GOLDEN=1 makes it)";
-  const std::vector<uint8_t> bytes{std::istreambuf_iterator<char>(in), {}};
-  const std::optional<plat::Bitmap> golden = plat::Bitmap::FromBmp(bytes);
-  ASSERT_TRUE(golden.has_value()) << path;
-  ASSERT_EQ(golden->Width(), picture.Width()) << name;
-  ASSERT_EQ(golden->Height(), picture.Height()) << name;
-  int differing = 0;
-  for (int y = 0; y < picture.Height(); ++y) {
-    for (int x = 0; x < picture.Width(); ++x) {
-      if (golden->Pixel(x, y) != picture.Pixel(x, y)) ++differing;
-    }
-  }
-  EXPECT_EQ(differing, 0) << name << " differs from " << path
-                          << " (PELMORA_UPDATE_GOLDEN=1 rewrites it when the change is intended)";
-}
 
 // The panel and both button pictures, stacked in one sheet.
 plat::Bitmap StateSheet(TFormMain& form) {
@@ -101,7 +62,7 @@ TEST_F(Drawing, EachScreenStateMatchesItsGoldenPicture) {
                                                     {kStatePlay, "state_play"}};
   for (const auto& [state, name] : states) {
     Enter(state);
-    ExpectGolden(StateSheet(form), name);
+    golden::ExpectMatches(StateSheet(form), name);
   }
 }
 
