@@ -129,7 +129,8 @@ struct Run {
         sound(out, xhand),
         folder(std::move(programFolder)),
         registry(folder / "settings.txt"),
-        form(app, sound, registry, folder.string() + "/", 7),
+        form(app, sound, registry, TFormFolders{.Program = folder.string() + "/", .BestScores = {}},
+             7),
         md(*form.MemberData) {
     SetSlotExpiryObserver([this](int slot, int64_t lateUs) { OnExpiry(slot, lateUs); });
   }
