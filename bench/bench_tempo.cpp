@@ -129,7 +129,8 @@ struct Run {
         sound(out, xhand),
         folder(std::move(programFolder)),
         registry(folder / "settings.txt"),
-        form(app, sound, registry, TFormFolders{folder.string() + "/", ""}, 7),
+        form(app, sound, registry, TFormFolders{.Program = folder.string() + "/", .BestScores = {}},
+             7),
         md(*form.MemberData) {
     SetSlotExpiryObserver([this](int slot, int64_t lateUs) { OnExpiry(slot, lateUs); });
   }
@@ -156,7 +157,7 @@ struct Run {
         md.Gauge != game::kCallGauge) {
       return;
     }
-    const bool left = md.CallAction == game::kLeftCall;
+    const bool left = md.CallAction == role::kLeftCall;
     if (realKeys) {
       hand.Press(left ? 'z' : 'x');
     } else {
@@ -186,7 +187,7 @@ struct Run {
   }
 
   // Title screen, selection, the first pair: on to the level's beat.
-  bool StartGame() {
+  bool ReachFirstBeat() {
     Stroke('Z');
     RunFor(300000);
     if (form.ScreenState == kStateSelection) Stroke('X');
@@ -312,7 +313,7 @@ int main(int argc, char** argv) {
       titleCpu = CpuPercent(bench::CpuUs(RUSAGE_SELF) - cpu0, run.clock.Now() - wall0);
       titleLoopCpu = CpuPercent(bench::CpuUs(RUSAGE_THREAD) - loop0, run.clock.Now() - wall0);
       realKeys = run.realKeys = hand.Available() && hand.FocusOwnWindow();
-      if (!run.StartGame()) {
+      if (!run.ReachFirstBeat()) {
         std::fprintf(stderr, "bench_tempo: the game did not reach its beat\n");
         return 1;
       }

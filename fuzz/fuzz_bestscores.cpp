@@ -24,7 +24,7 @@ struct Harness {
   // The board's image and labels need no window to be drawn into.
   Harness() : board(nullptr) {
     board.SetBounds(500, 58, 120, 250);
-    TBestScoreBoard::Parts parts;
+    TBestScores::Parts parts;
     parts.Folder = folder.Path();
     parts.Atlas = &atlas;
     parts.BoardImage = &board;
@@ -32,19 +32,19 @@ struct Harness {
       labels[k] = std::make_unique<plat::Label>(nullptr);
       parts.NameLabels[k] = labels[k].get();
     }
-    TBestScoreBoard::Parts namesOnly = parts;
+    TBestScores::Parts namesOnly = parts;
     namesOnly.BoardImage = nullptr;
-    table = std::make_unique<TBestScoreBoard>(std::move(parts));
+    table = std::make_unique<TBestScores>(std::move(parts));
     table->PrepareBestScoreBoard();
     table->LoadBestScores();
     defaults = table->BestScores;
-    names = std::make_unique<TBestScoreBoard>(std::move(namesOnly));
+    names = std::make_unique<TBestScores>(std::move(namesOnly));
   }
 
   // The board's pixels depend only on the ten scores, and shrinking the
   // digits is slow under the sanitizers; scores drawn once before are
   // drawn again only into the labels, which keeps the fuzzer fast.
-  TBestScoreBoard& BoardFor(const TBestScoreTable& loaded) {
+  TBestScores& BoardFor(const TBestScoreTable& loaded) {
     std::array<uint16_t, 10> scores{};
     for (size_t k = 0; k < scores.size(); ++k) scores[k] = loaded.Entries[k].ScoreDiv10;
     if (drawn.size() > 100000) drawn.clear();
@@ -54,8 +54,8 @@ struct Harness {
   std::array<std::unique_ptr<plat::Label>, 10> labels;
   plat::Bitmap atlas = LoadBackgroundAtlas();
   plat::ScratchFolder folder{"pelmora-fuzz"};
-  std::unique_ptr<TBestScoreBoard> table;  // draws the board and the names
-  std::unique_ptr<TBestScoreBoard> names;  // the names only
+  std::unique_ptr<TBestScores> table;  // draws the board and the names
+  std::unique_ptr<TBestScores> names;  // the names only
   std::set<std::array<uint16_t, 10>> drawn;
   TBestScoreTable defaults;
 };
@@ -72,7 +72,7 @@ extern "C" int LLVMFuzzerTestOneInput(const uint8_t* data, size_t size) {
   // Each input starts from what start-up would hold.
   h.table->BestScores = TBestScoreTable{};
   h.table->LoadBestScores();
-  TBestScoreBoard& board = h.BoardFor(h.table->BestScores);
+  TBestScores& board = h.BoardFor(h.table->BestScores);
   board.BestScores = h.table->BestScores;
   board.DrawBestScores();
 

@@ -10,7 +10,7 @@
 #include <optional>
 #include <string>
 
-#include "dialogs/Settings.h"
+#include "app/Settings.h"
 #include "platform/Registry.h"
 #include "platform/ScratchFolder.h"
 

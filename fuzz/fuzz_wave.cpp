@@ -84,8 +84,8 @@ void CheckPair(const TMemberData& d, bool failed) {
   // samples.
   const TDataBlock* longest = nullptr;
   for (const TDataBlock* s :
-       {&d.Members[0].Actions[game::kPairAction].Sound,
-        &d.Members[1].Actions[game::kPairAction].Sound, &d.SharedSounds[game::kBackingSound]}) {
+       {&d.Members[0].Actions[role::kPairAction].Sound,
+        &d.Members[1].Actions[role::kPairAction].Sound, &d.SharedSounds[role::kBackingSound]}) {
     if (!Canonical(*s)) abort();
     if (!longest || s->Size() > longest->Size()) longest = s;
   }
@@ -139,14 +139,14 @@ extern "C" int LLVMFuzzerTestOneInput(const uint8_t* bytes, size_t size) {
   TMemberData::WaveDuration(panned.Bytes());
 
   TMemberData& d = *rig.data;
-  d.Members[0].Actions[game::kPairAction].Sound = first;
-  d.Members[1].Actions[game::kPairAction].Sound = second;
-  d.SharedSounds[game::kBackingSound] = backing;
-  d.Members[0].Actions[game::kPairAction].Keyframes = {TKeyframe{0, {1, 0, 0, 0}},
+  d.Members[0].Actions[role::kPairAction].Sound = first;
+  d.Members[1].Actions[role::kPairAction].Sound = second;
+  d.SharedSounds[role::kBackingSound] = backing;
+  d.Members[0].Actions[role::kPairAction].Keyframes = {TKeyframe{0, {1, 0, 0, 0}},
                                                        TKeyframe{300, {2, 0, 0, 0}}};
-  d.Members[1].Actions[game::kPairAction].Keyframes.clear();
+  d.Members[1].Actions[role::kPairAction].Keyframes.clear();
   if (!rightSilent) {
-    d.Members[1].Actions[game::kPairAction].Keyframes = {TKeyframe{0, {1, 0, 0, 0}},
+    d.Members[1].Actions[role::kPairAction].Keyframes = {TKeyframe{0, {1, 0, 0, 0}},
                                                          TKeyframe{150, {3, 0, 0, 0}}};
   }
   const bool failed = d.BuildPairAction();

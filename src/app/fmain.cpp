@@ -9,10 +9,10 @@
 #include <utility>
 
 #include "app/Atlas.h"
-#include "app/AtlasRegions.h"
+#include "app/Settings.h"
 #include "app/fSplash.h"
 #include "data/Globals.h"
-#include "dialogs/Settings.h"
+#include "dialogs/AtlasRegions.h"
 #include "dialogs/fGameOver.h"
 #include "dialogs/fGetName.h"
 #include "platform/ui/Application.h"
@@ -77,7 +77,7 @@ TFormMain::TFormMain(plat::Application& app, plat::SoundOut& sound, plat::Regist
       GameTurnTimer(app.Loop()),
       NameLabels{&Lbl_BS_Name1, &Lbl_BS_Name2, &Lbl_BS_Name3, &Lbl_BS_Name4, &Lbl_BS_Name5,
                  &Lbl_BS_Name6, &Lbl_BS_Name7, &Lbl_BS_Name8, &Lbl_BS_Name9, &Lbl_BS_Name10},
-      BestScoreBoard(TBestScoreBoard::Parts{
+      BestScoreList(TBestScores::Parts{
           .Folder =
               WithTrailingSlash(folders.BestScores.empty() ? folders.Program : folders.BestScores),
           .Atlas = &Img_BackGround.Picture(),
@@ -158,8 +158,8 @@ void TFormMain::FormCreate() {
   MemberData->GameTurnTimer = &GameTurnTimer;
   MemberData->Window = this;
 
-  BestScoreBoard.PrepareBestScoreBoard();
-  BestScoreBoard.LoadBestScores();
+  BestScoreList.PrepareBestScoreBoard();
+  BestScoreList.LoadBestScores();
   InitTimerSlots(App().Loop());
 
   // One blank picture, resized for each image; every image gets a copy.
@@ -392,5 +392,5 @@ void TFormMain::ShowGameOverMessage() {
 }
 
 void TFormMain::EnterBestScore() {
-  BestScoreBoard.EnterBestScore(FScore, NameDialog());
+  BestScoreList.EnterBestScore(FScore, NameDialog());
 }

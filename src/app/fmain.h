@@ -86,7 +86,7 @@ class TFormMain : public plat::Form, public TMemberDataHost, public TGameWindow 
   // Fields.
   int32_t ScreenState = kStateTitle;
   std::array<plat::Label*, 10> NameLabels{};
-  TBestScoreBoard BestScoreBoard;  // holds BestScores, the 114-byte table
+  TBestScores BestScoreList;  // holds BestScores, the 114-byte table
   std::unique_ptr<TMemberData> MemberData;
 
   // Handlers.
@@ -116,6 +116,8 @@ class TFormMain : public plat::Form, public TMemberDataHost, public TGameWindow 
   void DrawLevelIcon() override;
   void ResetTempoGauge() override;
   void StepTempoGauge() override;
+  // The background atlas every picture of the window is cut from.
+  const plat::Bitmap& Atlas() const { return Img_BackGround.Picture(); }
 
   // The palette.
   bool IsPaletteDevice() const override { return isPaletteDevice_; }
@@ -130,12 +132,9 @@ class TFormMain : public plat::Form, public TMemberDataHost, public TGameWindow 
 
   // The rest of what the game needs of the window.
   int32_t& Score() override { return FScore; }
-  const plat::Bitmap& Atlas() const override { return Img_BackGround.Picture(); }
-  plat::PalettePtr CurrentPalette() override { return GetPalette(); }
-  plat::Panel& LeftAnimationPanel() override { return Pnl_Left_Animation; }
-  plat::Panel& RightAnimationPanel() override { return Pnl_Right_Animation; }
-  plat::Panel& LevelMsgPanel() override { return Pnl_LevelMsg; }
-  plat::Image& LevelMsgImage() override { return Img_LevelMsg; }
+  void ShowLevelMessage(int32_t level) override;
+  void HideLevelMessage() override;
+  void ShowTitleMember(int member) override;
   void ShowGameOverMessage() override;
   void EnterBestScore() override;
 

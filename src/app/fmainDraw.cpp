@@ -1,13 +1,14 @@
-// Drawing of the information panel and the beat buttons, all cut from the
-// background atlas. Partial redraws write straight into Img_Info's picture
+// Drawing of the information panel, the beat buttons and the level message,
+// all cut from the background atlas. Partial redraws write straight into Img_Info's picture
 // and repaint only the window rectangle they touched.
 #include <algorithm>
 #include <array>
 #include <string>
 
-#include "app/AtlasRegions.h"
 #include "app/fmain.h"
 #include "app/uPltData.h"
+#include "data/Roles.h"
+#include "dialogs/AtlasRegions.h"
 #include "platform/ColorMask.h"
 
 namespace {
@@ -65,7 +66,7 @@ void TFormMain::UpdateScreen() {
                        color, palette);
   };
   if (ScreenState == kStateTitle) {
-    BestScoreBoard.DrawBestScores();
+    BestScoreList.DrawBestScores();
     Pnl_Left_Animation.Show();
     // The title demonstration shows either member in the left view's place,
     // so the board on the right stays visible.
@@ -162,4 +163,49 @@ void TFormMain::StepTempoGauge() {
   InvalidateRect(
       InWindow(atlas::Region(kGaugeLeft, y, atlas::kGaugeCellWidth, atlas::kGaugeCellHeight)));
   MemberData->Gauge = uint16_t(n + 1);
+}
+
+void TFormMain::ShowLevelMessage(int32_t level) {
+  const plat::Bitmap& art = Atlas();
+  const plat::Rect frame = atlas::kLevelMessageFrame;
+  plat::Bitmap& pic = Img_LevelMsg.Picture();
+  if (pic.Width() != frame.Width() || pic.Height() != frame.Height()) {
+    pic.SetSize(frame.Width(), frame.Height());
+  }
+  Copy(pic, 0, 0, art, frame);
+  constexpr int kBoardAt = 6;
+  Copy(pic, kBoardAt, kBoardAt, art, atlas::kInfoBoard);
+  const plat::PalettePtr palette = GetPalette();
+  auto glyph = [&](int x, int y, const plat::Rect& sprite) {
+    plat::ColorMaskBlt(pic, x, y, sprite.Width(), sprite.Height(), art, sprite.Left, sprite.Top,
+                       kRedInk, palette);
+  };
+  glyph(50, 28, atlas::LevelGlyph(level));  // 初, 中 or 上
+  glyph(90, 27, atlas::kGradeGlyph);        // 級
+  glyph(130, 27, atlas::kPartGlyph);        // 編
+
+  // A raised frame: light on the top and left, dark on the right and bottom.
+  const int right = frame.Width() - 1, bottom = frame.Height() - 1;
+  pic.SetPen(plat::kWhite);
+  pic.MoveTo(0, bottom);
+  pic.LineTo(0, 0);
+  pic.LineTo(right, 0);
+  pic.SetPen(plat::kBlack);
+  pic.LineTo(right, bottom);
+  pic.LineTo(0, bottom);
+  Img_LevelMsg.Invalidate();
+  Pnl_LevelMsg.Show();
+}
+
+void TFormMain::HideLevelMessage() {
+  Pnl_LevelMsg.Hide();
+}
+
+// Both members take the left view's place in turn, so the board on the
+// right stays visible.
+void TFormMain::ShowTitleMember(int member) {
+  plat::Panel& shown = member == role::kLeftMember ? Pnl_Left_Animation : Pnl_Right_Animation;
+  plat::Panel& hidden = member == role::kLeftMember ? Pnl_Right_Animation : Pnl_Left_Animation;
+  shown.Show();
+  hidden.Hide();
 }

@@ -14,6 +14,7 @@
 #include <vector>
 
 #include "data/MemberFile.h"
+#include "data/Roles.h"
 #include "platform/Bitmap.h"
 #include "platform/Files.h"
 
@@ -171,10 +172,10 @@ class TMemberData {
   int32_t Level = 1;
   int32_t Turn = 0;
   uint16_t Gauge = 0;
-  int32_t CallAction = 7;
+  int32_t CallAction = role::kLeftCall;
   int32_t BarInPhrase = 0;
   int32_t PhraseLength = 7;
-  int32_t EndAction = 9;
+  int32_t EndAction = role::kMissSilentBar;
 
   // The window side of the game (score, gauge, level message, dialogs).
   TGameWindow* Window = nullptr;
@@ -243,8 +244,7 @@ class TMemberData {
 
   // the game
   void PlayRandomMember(int action);
-  void ComposeLevelMessage();
-  void Press(int side);  // 0 left, 1 right
+  void Press(int side);  // role::kLeftMember or kRightMember
 
   TMemberDataHost& host_;
   plat::SoundOut& sound_;

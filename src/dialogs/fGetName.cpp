@@ -2,13 +2,10 @@
 // edit box of eight Shift-JIS bytes and the record button.
 #include "dialogs/fGetName.h"
 
+#include "dialogs/AtlasRegions.h"
 #include "platform/ColorMask.h"
 
 namespace {
-
-// Black-on-white words in the atlas.
-constexpr plat::Rect kNamePrompt{88, 249, 88 + 180, 249 + 25};    // あなたの名前は？
-constexpr plat::Rect kRecordLabel{233, 274, 233 + 48, 274 + 25};  // 登録
 
 constexpr plat::Rect kMsgBounds{20, 20, 20 + 217, 20 + 25};
 constexpr plat::Rect kNameBounds{59, 83, 59 + 137, 83 + 35};
@@ -42,11 +39,12 @@ TFrm_YourName::TFrm_YourName(plat::Application& app, TDialogContext context)
 void TFrm_YourName::PaintMessage() {
   if (!Context.Atlas) return;
   const plat::Bitmap& art = *Context.Atlas;
-  plat::ColorMaskBlt(Img_Back.Picture(), kPromptX, kPromptY, kNamePrompt.Width(),
-                     kNamePrompt.Height(), art, kNamePrompt.Left, kNamePrompt.Top, kDialogBlue,
-                     GetPalette());
-  PutButtonCaption(art, kRecordLabel.Left, kRecordLabel.Top, kRecordLabel.Width(),
-                   kRecordLabel.Height(), kCaptionX, kCaptionY);
+  const plat::Rect prompt = atlas::kNamePrompt;  // あなたの名前は？
+  plat::ColorMaskBlt(Img_Back.Picture(), kPromptX, kPromptY, prompt.Width(), prompt.Height(), art,
+                     prompt.Left, prompt.Top, kDialogBlue, GetPalette());
+  const plat::Rect record = atlas::kRecordLabel;  // 登録
+  PutButtonCaption(art, record.Left, record.Top, record.Width(), record.Height(), kCaptionX,
+                   kCaptionY);
 }
 
 void TFrm_YourName::Txt_YourNameKeyPress(plat::Control&, uint32_t& key) {

@@ -6,14 +6,12 @@
 #include <algorithm>
 #include <optional>
 
+#include "dialogs/AtlasRegions.h"
 #include "platform/ColorMask.h"
 #include "platform/Text.h"
 
 namespace {
 
-// Plain wood in the atlas, cut at the dialog's own size.
-constexpr int kSkinLeft = 360;
-constexpr int kSkinTop = 60;
 // The button panel's bottom lies this far above the client's bottom.
 constexpr int kButtonBottomMargin = 48;
 // The sunken message area is inset this far from the client's edges.
@@ -143,7 +141,8 @@ void TFrm_MessageBox::FormShow() {
   const int w = back.Width(), h = back.Height();
   const int t = Pnl_Button.Top();
   const int cw = Width();
-  if (Context.Atlas) back.Blt(0, 0, w, h, *Context.Atlas, kSkinLeft, kSkinTop);
+  if (Context.Atlas)
+    back.Blt(0, 0, w, h, *Context.Atlas, atlas::kMessageBoxSkin.Left, atlas::kMessageBoxSkin.Top);
 
   // Raised outer edge.
   back.SetPen(kWhitePen, plat::PenMode::Merge);

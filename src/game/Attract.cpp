@@ -5,15 +5,14 @@
 #include <utility>
 
 #include "data/MemberData.h"
+#include "data/Roles.h"
 #include "game/GameWindow.h"
 #include "platform/EventLoop.h"
-#include "platform/ui/Panel.h"
 #include "playback/uTimer.h"
 
 namespace {
 
 constexpr int kStepIntervalMs = 1000;
-constexpr int kGreeting = 0;
 
 // Hands GameTurnTimer to a sequence, which begins at its step 0 a second
 // from now.
@@ -30,12 +29,12 @@ void RunSequence(TMemberData& d, std::function<void()> tick) {
 bool TMemberData::StartTitleDemo() {
   Level = 1;
   // A game leaves PairActionTick on slot 0.
-  SetSlotCallback(0, [this] { LeftActionTick(); });
-  SetSlotCallback(1, [this] { RightActionTick(); });
-  SetSlotCallback(2, [this] { SharedSoundEnd(); });
+  SetSlotCallback(kLeftSlot, [this] { LeftActionTick(); });
+  SetSlotCallback(kRightSlot, [this] { RightActionTick(); });
+  SetSlotCallback(kSharedSoundSlot, [this] { SharedSoundEnd(); });
   if (MemberFiles.empty() || LightLoad(GetMemberFilePath())) return true;
-  ResetView(0);
-  ResetView(1);
+  ResetView(role::kLeftMember);
+  ResetView(role::kRightMember);
   RunSequence(*this, [this] { TitleTick(); });
   return false;
 }
@@ -49,12 +48,9 @@ void TMemberData::TitleTick() {
   const bool known = SeqStep >= 0 && SeqStep <= 3;
   const int m = SeqStep / 2;
   if (known && SeqStep % 2 == 0) {
-    plat::Panel& left = Window->LeftAnimationPanel();
-    plat::Panel& right = Window->RightAnimationPanel();
-    (m == 0 ? left : right).Show();
-    (m == 0 ? right : left).Hide();
+    Window->ShowTitleMember(m);
     GameTurnTimer->SetEnabled(true);
-  } else if (!known || PlayAction(m, kGreeting)) {
+  } else if (!known || PlayAction(m, role::kGreeting)) {
     GameTurnTimer->SetEnabled(true);
   }
   ++SeqStep;
@@ -63,17 +59,17 @@ void TMemberData::TitleTick() {
 
 void TMemberData::StartSelection() {
   // A sound panned before is stereo now and is left as it is.
-  PanSoundToSide(0, Members[0].Actions[kGreeting].Sound);
-  PanSoundToSide(1, Members[1].Actions[kGreeting].Sound);
-  ResetView(0);
-  ResetView(1);
+  PanSoundToSide(role::kLeftMember, Members[role::kLeftMember].Actions[role::kGreeting].Sound);
+  PanSoundToSide(role::kRightMember, Members[role::kRightMember].Actions[role::kGreeting].Sound);
+  ResetView(role::kLeftMember);
+  ResetView(role::kRightMember);
   RunSequence(*this, [this] { SelectionTick(); });
 }
 
 void TMemberData::SelectionTick() {
   GameTurnTimer->SetEnabled(false);
-  const int m = SeqStep == 0 ? 0 : 1;
-  if (PlayAction(m, kGreeting)) GameTurnTimer->SetEnabled(true);
+  const int m = SeqStep == 0 ? role::kLeftMember : role::kRightMember;
+  if (PlayAction(m, role::kGreeting)) GameTurnTimer->SetEnabled(true);
   SeqStep = 1 - m;
 }
 

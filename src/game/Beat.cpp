@@ -13,7 +13,7 @@ void TMemberData::BeatTick() {
 
   if (Gauge == game::kBarTicks) {
     if (Turn == game::kPlayerTurn && !Answered) {
-      EndAction = game::kMissSilentBar;
+      EndAction = role::kMissSilentBar;
       BeginGameOver();
       return;
     }
@@ -24,26 +24,26 @@ void TMemberData::BeatTick() {
       Window->Score() += game::kLevelUpBonus;
       Window->DrawScore();
       ++Level;
-      Turn = 1;  // the right member leads every later level
+      Turn = role::kRightMember;  // the right member leads every later level
       SeqStep = 0;
       ResumeOnActionEnd = true;
-      StopSlot(0);
-      ResetView(0);
-      StopSlot(1);
-      ResetView(1);
+      StopSlot(kLeftSlot);
+      ResetView(role::kLeftMember);
+      StopSlot(kRightSlot);
+      ResetView(role::kRightMember);
       GameTurnTimer->SetInterval(game::kPauseMs);
       GameTurnTimer->SetEnabled(true);
       return;
     }
     if (Level == game::kTopLevel && BarInPhrase == 0 && game::IsSpeedUpPhrase(PhraseLength)) {
-      SetSlotInterval(3, game::kSpeedUpBase - PhraseLength);
+      SetSlotInterval(kBeatSlot, game::kSpeedUpBase - PhraseLength);
     }
 
     Window->StepTempoGauge();
-    Turn = Turn == game::kPlayerTurn ? 0 : Turn + 1;
+    Turn = Turn == game::kPlayerTurn ? role::kLeftMember : Turn + 1;
     // The chant: after six bars of alternation every phrase ends in rights.
     CallAction =
-        (BarInPhrase > 4 || CallAction == game::kLeftCall) ? game::kRightCall : game::kLeftCall;
+        (BarInPhrase > 4 || CallAction == role::kLeftCall) ? role::kRightCall : role::kLeftCall;
     if (++BarInPhrase >= PhraseLength) {
       BarInPhrase = 0;
       ++PhraseLength;
@@ -51,22 +51,22 @@ void TMemberData::BeatTick() {
   } else {
     Window->StepTempoGauge();
   }
-  StartSlot(3);
+  StartSlot(kBeatSlot);
 }
 
 void TMemberData::LeftBeat() {
-  Press(0);
+  Press(role::kLeftMember);
 }
 
 void TMemberData::RightBeat() {
-  Press(1);
+  Press(role::kRightMember);
 }
 
 void TMemberData::Press(int side) {
   if (SeqStep != game::kBeatStep || Answered) return;
   Answered = true;
-  const int call = side == 0 ? game::kLeftCall : game::kRightCall;
-  PlayAction(game::kSharedSounds, call);  // the press counts even without a sound
+  const int call = side == role::kLeftMember ? role::kLeftCall : role::kRightCall;
+  PlayAction(role::kSharedSounds, call);  // the press counts even without a sound
 
   if (Turn == game::kPlayerTurn) {
     if (CallAction == call) {
@@ -74,11 +74,11 @@ void TMemberData::Press(int side) {
       Window->DrawScore();
       return;
     }
-    EndAction = side == 0 ? game::kMissLeftForRight : game::kMissRightForLeft;
+    EndAction = side == role::kLeftMember ? role::kMissLeftForRight : role::kMissRightForLeft;
   } else {
     // A press just before the player's own bar, after the right member called.
-    EndAction =
-        (Turn == 1 && Gauge > game::kCallGauge) ? game::kMissAfterRightCall : game::kMissMemberBar;
+    EndAction = (Turn == role::kRightMember && Gauge > game::kCallGauge) ? role::kMissAfterRightCall
+                                                                         : role::kMissMemberBar;
   }
   BeginGameOver();
 }

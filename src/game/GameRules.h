@@ -1,9 +1,11 @@
-// The game's fixed numbers: tempo, level thresholds, points, sequencer
-// intervals, and the roles of the actions and shared sounds in play.
+// The game's fixed numbers: tempo, level thresholds, points and sequencer
+// intervals. The roles of the actions and sounds are in data/Roles.h.
 #pragma once
 
 #include <cstdint>
 #include <random>
+
+#include "data/Roles.h"
 
 namespace game {
 
@@ -31,7 +33,7 @@ constexpr int32_t kPointsOffBeat = 50;
 constexpr int32_t kLevelUpBonus = 10000;
 
 // The chant restarts at every level.
-constexpr int32_t kFirstCall = 7;
+constexpr int32_t kFirstCall = role::kLeftCall;
 constexpr int32_t kFirstBarInPhrase = 1;
 constexpr int32_t kFirstPhraseLength = 7;
 
@@ -42,26 +44,6 @@ constexpr int kStepMs = 60;
 
 // Turn values.
 constexpr int32_t kPlayerTurn = 2;
-
-// Member actions by role.
-constexpr int kIntroFirst = 1;  // then Level + 1, then kIntroLast
-constexpr int kIntroLast = 5;
-constexpr int kPairAction = 6;
-constexpr int kLeftCall = 7;
-constexpr int kRightCall = 8;
-constexpr int kMissSilentBar = 9;
-constexpr int kMissMemberBar = 10;
-constexpr int kMissAfterRightCall = 11;
-constexpr int kMissRightForLeft = 12;
-constexpr int kMissLeftForRight = 13;
-constexpr int kGameOverActionBase = 13;  // + Level
-constexpr int kClosingAction = 17;
-
-// Shared sounds by role.
-constexpr int kBackingSound = 0;
-constexpr int kGameOverSound = 3;
-// PlayAction(kSharedSounds, 7 or 8) plays the press sound of that side.
-constexpr int kSharedSounds = 2;
 
 // Sequencer steps.
 constexpr int32_t kBeatStep = 9;

@@ -40,21 +40,21 @@ std::vector<TPairKeyframe> MergeKeyframes(const TAction& a0, const TAction& a1) 
 }
 
 // Member 0's voice on the left, member 1's on the right, the backing at half
-// strength on both; as long as the longest source. True: not built.
+// strength on both; as long as the longest source. False: not built.
 bool MixPairSound(const std::array<const TDataBlock*, 3>& sources, TDataBlock& out) {
   for (const TDataBlock* s : sources) {
-    if (!IsMixableWave(*s)) return true;
+    if (!IsMixableWave(*s)) return false;
   }
   const uint32_t rate = wave::View(sources[0]->Bytes()).SampleRate();
   for (const TDataBlock* s : sources) {
-    if (wave::View(s->Bytes()).SampleRate() != rate) return true;
+    if (wave::View(s->Bytes()).SampleRate() != rate) return false;
   }
   const TDataBlock* longest = sources[0];
   for (const TDataBlock* s : sources) {
     if (s->Size() > longest->Size()) longest = s;
   }
   const uint32_t frames = wave::View(longest->Bytes()).DataSize();
-  if (AllocBlock(out, int64_t(wave::kHeaderSize) + 2 * int64_t(frames))) return true;
+  if (AllocBlock(out, int64_t(wave::kHeaderSize) + 2 * int64_t(frames))) return false;
 
   std::memcpy(out.Data.data(), longest->Data.data(), wave::kHeaderSize);
   wave::Editor pair(out.Data);
@@ -75,20 +75,20 @@ bool MixPairSound(const std::array<const TDataBlock*, 3>& sources, TDataBlock& o
   }
   pair.SetDataSize(2 * frames);
   pair.SetBytesPerSecond(rate * 2);
-  return false;
+  return true;
 }
 
 }  // namespace
 
 bool TMemberData::StartGame() {
-  ResetView(0);
-  ResetView(1);
+  ResetView(role::kLeftMember);
+  ResetView(role::kRightMember);
   if (FullLoad(GetMemberFilePath())) return true;
 
-  // Each member is heard on its own side; action 6 stays mono for the mix.
+  // Each member is heard on its own side; the pair action stays mono for the mix.
   for (int m = 0; m < 2; ++m) {
     for (int a = 1; a < kActionCount; ++a) {
-      if (a != game::kPairAction) PanSoundToSide(m, Members[m].Actions[a].Sound);
+      if (a != role::kPairAction) PanSoundToSide(m, Members[m].Actions[a].Sound);
     }
   }
   BuildPairAction();  // a pair action without sound is skipped when due
@@ -107,10 +107,11 @@ bool TMemberData::BuildPairAction() {
   FreeBlock(PairAction.Sound);
   PairAction.Keyframes.clear();
 
-  const TAction& a0 = Members[0].Actions[game::kPairAction];
-  const TAction& a1 = Members[1].Actions[game::kPairAction];
+  const TAction& a0 = Members[0].Actions[role::kPairAction];
+  const TAction& a1 = Members[1].Actions[role::kPairAction];
   if (a0.Keyframes.empty() || a1.Keyframes.empty()) return true;
   PairAction.Keyframes = MergeKeyframes(a0, a1);
 
-  return MixPairSound({&a0.Sound, &a1.Sound, &SharedSounds[game::kBackingSound]}, PairAction.Sound);
+  return !MixPairSound({&a0.Sound, &a1.Sound, &SharedSounds[role::kBackingSound]},
+                       PairAction.Sound);
 }

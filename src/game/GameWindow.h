@@ -4,13 +4,6 @@
 
 #include <cstdint>
 
-#include "platform/Bitmap.h"
-
-namespace plat {
-class Image;
-class Panel;
-}  // namespace plat
-
 class TGameWindow {
  public:
   virtual ~TGameWindow() = default;
@@ -22,15 +15,11 @@ class TGameWindow {
   virtual void ResetTempoGauge() = 0;
   virtual void StepTempoGauge() = 0;
 
-  // The background atlas and the palette pictures get.
-  virtual const plat::Bitmap& Atlas() const = 0;
-  virtual plat::PalettePtr CurrentPalette() = 0;
-
-  // Controls the sequences show, hide and draw into.
-  virtual plat::Panel& LeftAnimationPanel() = 0;   // Pnl_Left_Animation
-  virtual plat::Panel& RightAnimationPanel() = 0;  // Pnl_Right_Animation
-  virtual plat::Panel& LevelMsgPanel() = 0;        // Pnl_LevelMsg
-  virtual plat::Image& LevelMsgImage() = 0;        // Img_LevelMsg
+  // The level message over the views at the opening of a level.
+  virtual void ShowLevelMessage(int32_t level) = 0;
+  virtual void HideLevelMessage() = 0;
+  // The title demonstration shows one member at a time, in one place.
+  virtual void ShowTitleMember(int member) = 0;
 
   // The end of a game: the game-over dialog (modal), the best-score entry,
   // and the return to the title screen.

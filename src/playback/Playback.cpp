@@ -7,6 +7,7 @@
 
 #include "data/Globals.h"
 #include "data/MemberData.h"
+#include "data/Roles.h"
 #include "data/Wave.h"
 #include "platform/EventLoop.h"
 #include "platform/SoundOut.h"
@@ -14,7 +15,6 @@
 
 namespace {
 
-constexpr int kPairAction = 6;
 // The delay between two keyframes. Falling times (which the loader refuses,
 // but a pair built in code could hold) count as due at once.
 int32_t StepDelay(uint16_t from, uint16_t to) {
@@ -24,10 +24,10 @@ int32_t StepDelay(uint16_t from, uint16_t to) {
 }  // namespace
 
 bool TMemberData::PlayAction(int who, int action) {
-  if (action == kPairAction) {
+  if (action == role::kPairAction) {
     if (PairAction.Sound.Absent()) return true;
-    CurrentAction[0] = &Members[0].Actions[kPairAction];
-    CurrentAction[1] = &Members[1].Actions[kPairAction];
+    CurrentAction[0] = &Members[0].Actions[role::kPairAction];
+    CurrentAction[1] = &Members[1].Actions[role::kPairAction];
     PrepareBalloon(0);
     PrepareBalloon(1);
     StopSlot(kLeftSlot);
@@ -54,8 +54,8 @@ bool TMemberData::PlayAction(int who, int action) {
     return false;
   }
 
-  if (who == 2) {
-    const int k = action - kPairAction;
+  if (who == role::kSharedSounds) {
+    const int k = role::SharedSoundOfCall(action);
     if (k < 0 || k >= kSharedSoundCount || SharedSounds[k].Absent()) return true;
     // A pending slot is restarted, so a new sound always gets its full length.
     SetSlotInterval(kSharedSoundSlot, WaveDuration(SharedSounds[k].Bytes()));
@@ -151,8 +151,8 @@ void TMemberData::PairActionTick() {
   }
   KeyframeIndex[0] = index;
   if (ShowBalloons) {
-    ResetView(0);
-    ResetView(1);
+    ResetView(role::kLeftMember);
+    ResetView(role::kRightMember);
   }
   // The pair action always hands back to the sequence.
   GameTurnTimer->SetEnabled(true);

@@ -7,8 +7,8 @@
 #include <vector>
 
 #include "app/Atlas.h"
-#include "app/AtlasRegions.h"
 #include "app/uPltData.h"
+#include "dialogs/AtlasRegions.h"
 
 namespace {
 

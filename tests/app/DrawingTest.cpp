@@ -2,58 +2,19 @@
 // screen state, the tempo gauge, the score and the partial repaints.
 #include <gtest/gtest.h>
 
-#include <cstdlib>
-#include <fstream>
 #include <functional>
-#include <iterator>
 #include <string>
 
 #include "AppRig.h"
-#include "app/AtlasRegions.h"
 #include "app/uPltData.h"
+#include "dialogs/AtlasRegions.h"
+#include "support/Golden.h"
 
 namespace {
 
 using apprig::Rig;
 
 constexpr int kInfoLeft = 215, kInfoTop = 325;
-
-std::filesystem::path GoldenPath(const std::string& name) {
-  return std::filesystem::path(PELMORA_TEST_DATA_DIR) / "golden" / (name + ".bmp");
-}
-
-bool UpdatingGoldens() {
-  const char* v = std::getenv("PELMORA_UPDATE_GOLDEN");
-  return v != nullptr && std::string(v) == "1";
-}
-
-// Compares a picture with its golden image; PELMORA_UPDATE_GOLDEN=1 writes
-// the picture as the new golden image instead.
-void ExpectGolden(const plat::Bitmap& picture, const std::string& name) {
-  const std::filesystem::path path = GoldenPath(name);
-  if (UpdatingGoldens()) {
-    std::filesystem::create_directories(path.parent_path());
-    const std::vector<uint8_t> bytes = picture.ToBmp();
-    std::ofstream(path, std::ios::binary)
-        .write(reinterpret_cast<const char*>(bytes.data()), std::streamsize(bytes.size()));
-    return;
-  }
-  std::ifstream in(path, std::ios::binary);
-  ASSERT_TRUE(in) << "no golden image " << path << " (PELMORA_UPDATE_GOLDEN=1 makes it)";
-  const std::vector<uint8_t> bytes{std::istreambuf_iterator<char>(in), {}};
-  const std::optional<plat::Bitmap> golden = plat::Bitmap::FromBmp(bytes);
-  ASSERT_TRUE(golden.has_value()) << path;
-  ASSERT_EQ(golden->Width(), picture.Width()) << name;
-  ASSERT_EQ(golden->Height(), picture.Height()) << name;
-  int differing = 0;
-  for (int y = 0; y < picture.Height(); ++y) {
-    for (int x = 0; x < picture.Width(); ++x) {
-      if (golden->Pixel(x, y) != picture.Pixel(x, y)) ++differing;
-    }
-  }
-  EXPECT_EQ(differing, 0) << name << " differs from " << path
-                          << " (PELMORA_UPDATE_GOLDEN=1 rewrites it when the change is intended)";
-}
 
 // The panel and both button pictures, stacked in one sheet.
 plat::Bitmap StateSheet(TFormMain& form) {
@@ -101,7 +62,7 @@ TEST_F(Drawing, EachScreenStateMatchesItsGoldenPicture) {
                                                     {kStatePlay, "state_play"}};
   for (const auto& [state, name] : states) {
     Enter(state);
-    ExpectGolden(StateSheet(form), name);
+    golden::ExpectMatches(StateSheet(form), name);
   }
 }
 
@@ -150,6 +111,13 @@ TEST_F(Drawing, TitleStateParksTheRightViewOverTheLeftOneAndOthersShowBoth) {
     EXPECT_TRUE(form.Pnl_Right_Animation.Visible());
     EXPECT_EQ(form.Pnl_Right_Animation.Left(), 320);
   }
+  // The title demonstration shows one member at a time.
+  form.ShowTitleMember(1);
+  EXPECT_TRUE(form.Pnl_Right_Animation.Visible());
+  EXPECT_FALSE(form.Pnl_Left_Animation.Visible());
+  form.ShowTitleMember(0);
+  EXPECT_TRUE(form.Pnl_Left_Animation.Visible());
+  EXPECT_FALSE(form.Pnl_Right_Animation.Visible());
 }
 
 TEST_F(Drawing, EnteringPlayResetsLevelScoreAndGauge) {
@@ -283,6 +251,61 @@ TEST_F(Drawing, LevelIconShowsTheLevelGlyphInNavy) {
 // A partial redraw repaints its own rectangle of the window and nothing
 // else: marks put into the panel's picture just outside that rectangle,
 // without invalidating, stay off the screen.
+// The level message is cut from three places of the atlas; painted in
+// colours of their own, each place shows where it lands. Each glyph sprite
+// is white with a 5x5 black square at a place of its own.
+TEST_F(Drawing, LevelMessageIsTheBoardWithTheRedLevelNameInARaisedFrame) {
+  constexpr plat::Color kFrameWood = plat::Rgb(150, 100, 50);
+  constexpr plat::Color kBoardWood = plat::Rgb(200, 160, 90);
+  struct Ink {
+    int X, Y;
+  };
+  auto levelInk = [](int level) { return Ink{4 + 6 * level, 4}; };
+  constexpr Ink kGradeInk{4, 14}, kPartInk{14, 20};
+  plat::Bitmap& art = form.Img_BackGround.Picture();
+  art.FillRect(atlas::kLevelMessageFrame, kFrameWood);
+  art.FillRect(atlas::kInfoBoard, kBoardWood);
+  auto sprite = [&](const plat::Rect& r, Ink ink) {
+    art.FillRect(r, plat::kWhite);
+    art.FillRect(atlas::Region(r.Left + ink.X, r.Top + ink.Y, 5, 5), plat::kBlack);
+  };
+  for (int level = 1; level <= 3; ++level) sprite(atlas::LevelGlyph(level), levelInk(level));
+  sprite(atlas::kGradeGlyph, kGradeInk);
+  sprite(atlas::kPartGlyph, kPartInk);
+
+  for (int level = 1; level <= 3; ++level) {
+    form.ShowLevelMessage(level);
+    EXPECT_TRUE(form.Pnl_LevelMsg.Visible());
+    const plat::Bitmap& pic = form.Img_LevelMsg.Picture();
+    ASSERT_EQ(pic.Width(), 209);
+    ASSERT_EQ(pic.Height(), 85);
+    // Frame wood between the frame line and the board, board inside.
+    EXPECT_EQ(pic.Pixel(3, 40), kFrameWood);
+    EXPECT_EQ(pic.Pixel(205, 82), kFrameWood);
+    EXPECT_EQ(pic.Pixel(6, 6), kBoardWood);
+    EXPECT_EQ(pic.Pixel(202, 78), kBoardWood);
+    EXPECT_EQ(pic.Pixel(203, 79), kFrameWood);
+    // The glyphs: red ink, board around it. Only this level's glyph.
+    for (int other = 1; other <= 3; ++other) {
+      const Ink ink = levelInk(other);
+      EXPECT_EQ(pic.Pixel(50 + ink.X + 2, 28 + ink.Y + 2), other == level ? kRedInk : kBoardWood)
+          << level << " " << other;
+    }
+    EXPECT_EQ(pic.Pixel(90 + kGradeInk.X, 27 + kGradeInk.Y), kRedInk);
+    EXPECT_EQ(pic.Pixel(130 + kPartInk.X + 4, 27 + kPartInk.Y + 4), kRedInk);
+    EXPECT_EQ(pic.Pixel(90, 27), kBoardWood);
+    // Raised frame: white top and left, black right and bottom.
+    EXPECT_EQ(pic.Pixel(0, 84), plat::kWhite);
+    EXPECT_EQ(pic.Pixel(0, 0), plat::kWhite);
+    EXPECT_EQ(pic.Pixel(207, 0), plat::kWhite);
+    EXPECT_EQ(pic.Pixel(208, 0), plat::kBlack);
+    EXPECT_EQ(pic.Pixel(208, 84), plat::kBlack);
+    EXPECT_EQ(pic.Pixel(1, 84), plat::kBlack);
+    form.HideLevelMessage();
+    EXPECT_FALSE(form.Pnl_LevelMsg.Visible());
+  }
+}
+
 TEST_F(Drawing, PartialRedrawsRepaintOnlyTheirWindowRectangle) {
   struct Case {
     const char* Name;

@@ -4,7 +4,7 @@
 #include <filesystem>
 #include <string>
 
-#include "dialogs/Settings.h"
+#include "app/Settings.h"
 #include "platform/Registry.h"
 #include "support/Fixtures.h"
 

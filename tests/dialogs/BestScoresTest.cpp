@@ -163,7 +163,7 @@ class BestScoreTest : public ::testing::Test {
   Rig rig;
   fs::path folder;
   fs::path file;
-  TBestScoreBoard board;
+  TBestScores board;
   TFrm_YourName nameDialog{rig.app, rig.Context()};
 };
 
@@ -284,7 +284,7 @@ TEST_F(BestScoreTest, ForeignOrUnreadableFilesGiveTheDefaults) {
   for (const auto& c : cases) {
     fs::remove_all(file);
     c.Make(file);
-    TBestScoreBoard fresh(rig.BoardParts(folder));
+    TBestScores fresh(rig.BoardParts(folder));
     fresh.LoadBestScores();
     EXPECT_EQ(RowsOf(fresh.BestScores), kDefaults) << c.Label;
   }
@@ -303,7 +303,7 @@ TEST_F(BestScoreTest, ShortFileWithTheMagicReplacesOnlyTheBytesItHolds) {
   EXPECT_EQ(RowsOf(board.BestScores), expected);
 
   // Over a table already in memory, the rest stays as it was.
-  TBestScoreBoard other(rig.BoardParts(folder / "elsewhere"));
+  TBestScores other(rig.BoardParts(folder / "elsewhere"));
   other.LoadBestScores();  // no file there: the defaults
   other.BestScores.ReadBytes(shortFile);
   ASSERT_TRUE(other.BestScores.HasMagic());
@@ -441,7 +441,7 @@ TEST_F(BestScoreTest, LongerFileKeepsItsTailAndTheEntryIsReadBack) {
   EXPECT_EQ(fs::status(file).permissions() & fs::perms::all,
             fs::perms::owner_read | fs::perms::owner_write | fs::perms::group_read);
 
-  TBestScoreBoard again(rig.BoardParts(folder));
+  TBestScores again(rig.BoardParts(folder));
   again.LoadBestScores();
   EXPECT_EQ(RowsOf(again.BestScores), Inserted(kDefaults, 3, {2500, "MID"}));
 }

@@ -8,7 +8,6 @@
 #include <array>
 #include <deque>
 #include <filesystem>
-#include <fstream>
 #include <functional>
 #include <memory>
 #include <optional>
@@ -84,8 +83,8 @@ struct Rig {
         .Atlas = &atlas, .Palette = [palette] { return palette; }, .MainForm = &main};
   }
 
-  TBestScoreBoard::Parts BoardParts(const std::filesystem::path& folder) {
-    TBestScoreBoard::Parts parts;
+  TBestScores::Parts BoardParts(const std::filesystem::path& folder) {
+    TBestScores::Parts parts;
     parts.Folder = folder;
     parts.Atlas = &atlas;
     parts.BoardImage = &board;
@@ -188,33 +187,5 @@ struct Rig {
   std::deque<Step> steps_;
   plat::EventLoop::DeadlineId watcher_ = 0;
 };
-
-// Compares a picture with tests/golden/<name>.bmp; PELMORA_UPDATE_GOLDEN=1
-// writes the picture there instead.
-inline void ExpectMatchesGolden(const plat::Bitmap& picture, const std::string& name) {
-  const auto path = std::filesystem::path(PELMORA_TEST_DATA_DIR) / "golden" / (name + ".bmp");
-  if (const char* update = std::getenv("PELMORA_UPDATE_GOLDEN");
-      update && std::string(update) == "1") {
-    const std::vector<uint8_t> bmp = picture.ToBmp();
-    std::ofstream(path, std::ios::binary)
-        .write(reinterpret_cast<const char*>(bmp.data()), std::streamsize(bmp.size()));
-    return;
-  }
-  std::ifstream file(path, std::ios::binary);
-  const std::vector<uint8_t> bytes{std::istreambuf_iterator<char>(file), {}};
-  const std::optional<plat::Bitmap> expected = plat::Bitmap::FromBmp(bytes);
-  ASSERT_TRUE(expected) << path << " is missing or unreadable; PELMORA_UPDATE_GOLDEN=1 writes it";
-  ASSERT_EQ(expected->Width(), picture.Width()) << name;
-  ASSERT_EQ(expected->Height(), picture.Height()) << name;
-  int first = -1, count = 0;
-  for (size_t i = 0; i < picture.Pixels().size(); ++i) {
-    if (picture.Pixels()[i] == expected->Pixels()[i]) continue;
-    if (first < 0) first = int(i);
-    ++count;
-  }
-  EXPECT_EQ(count, 0) << name << ": " << count << " pixels differ, the first at ("
-                      << first % picture.Width() << ", " << first / picture.Width()
-                      << "); PELMORA_UPDATE_GOLDEN=1 rewrites it when the change is intended";
-}
 
 }  // namespace dialogrig

@@ -9,6 +9,7 @@
 #include "platform/ui/Control.h"
 #include "platform/ui/Form.h"
 #include "platform/ui/Image.h"
+#include "support/Golden.h"
 
 namespace {
 
@@ -151,7 +152,7 @@ TEST(SkinTest, DialogsMatchTheirGoldenPictures) {
   };
   for (const Case& c : {Case{&name, "dialog_yourname"}, Case{&gameOver, "dialog_gameover"}}) {
     rig.Script({[&](plat::Form& f) {
-      dialogrig::ExpectMatchesGolden(Sheet(rig, *c.Box), c.Golden);
+      golden::ExpectMatches(Sheet(rig, *c.Box), c.Golden);
       f.SetModalResult(plat::mrOk);
     }});
     c.Box->ShowModal();

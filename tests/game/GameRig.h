@@ -1,6 +1,5 @@
 // A game on a virtual clock: the real member data, loaded from a member file
-// written in code, against a small window with real controls and an atlas
-// whose regions the tests can recognise.
+// written in code, against a small window with real panels.
 #pragma once
 
 #include <gtest/gtest.h>
@@ -25,41 +24,11 @@ namespace rig {
 
 constexpr plat::TimeUs kMs = 1000;
 
-// Atlas colours of the level message's two wood regions.
-constexpr plat::Color kFrameWood = plat::Rgb(150, 100, 50);
-constexpr plat::Color kBoardWood = plat::Rgb(200, 160, 90);
-constexpr plat::Color kRed = plat::Rgb(255, 0, 0);
-
-// Each 29x29 glyph sprite is white with a 5x5 black square at its own
-// place, so a test can tell which glyph was painted: level glyphs at
-// (4 + 6 level, 4), the grade glyph at (4, 14), the part glyph at (14, 20).
-struct Ink {
-  int X, Y;
-};
-inline Ink LevelGlyphInk(int level) {
-  return {4 + 6 * level, 4};
-}
-constexpr Ink kGradeInk{4, 14};
-constexpr Ink kPartInk{14, 20};
-
-inline plat::Bitmap MakeAtlas() {
-  plat::Bitmap atlas(632, 408);
-  atlas.FillRect({400, 54, 400 + 209, 54 + 85}, kFrameWood);
-  atlas.FillRect({214, 324, 214 + 197, 324 + 73}, kBoardWood);
-  auto sprite = [&](int x, Ink ink) {
-    atlas.FillRect({x, 274, x + 29, 274 + 29}, plat::kWhite);
-    atlas.FillRect({x + ink.X, 274 + ink.Y, x + ink.X + 5, 274 + ink.Y + 5}, plat::kBlack);
-  };
-  for (int level = 1; level <= 3; ++level) sprite(59 + 29 * level, LevelGlyphInk(level));
-  sprite(175, kGradeInk);
-  sprite(204, kPartInk);
-  return atlas;
-}
-
 class Rig;
 
 // The window side of the game, kept small: the score, the gauge count and
-// what the game asked of it, with real panels and a real level message image.
+// what the game asked of it, with real panels for the views and the level
+// message.
 class TestWindow : public TGameWindow {
  public:
   explicit TestWindow(Rig& rig);
@@ -69,12 +38,9 @@ class TestWindow : public TGameWindow {
   void DrawLevelIcon() override;
   void ResetTempoGauge() override;
   void StepTempoGauge() override;
-  const plat::Bitmap& Atlas() const override { return atlas; }
-  plat::PalettePtr CurrentPalette() override { return nullptr; }
-  plat::Panel& LeftAnimationPanel() override { return leftPanel; }
-  plat::Panel& RightAnimationPanel() override { return rightPanel; }
-  plat::Panel& LevelMsgPanel() override { return levelPanel; }
-  plat::Image& LevelMsgImage() override { return levelImage; }
+  void ShowLevelMessage(int32_t level) override;
+  void HideLevelMessage() override { levelPanel.Hide(); }
+  void ShowTitleMember(int member) override;
   // The dialog stays open for a while, as a player reads it.
   void ShowGameOverMessage() override;
   void EnterBestScore() override;
@@ -84,11 +50,10 @@ class TestWindow : public TGameWindow {
   Rig& rig;
   int32_t score = 0;
   int drawScoreCalls = 0;
-  std::vector<int32_t> levelIcons;  // Level at each DrawLevelIcon
+  std::vector<int32_t> levelIcons;     // Level at each DrawLevelIcon
+  std::vector<int32_t> levelMessages;  // the level of each message shown
   int gaugeSteps = 0, gaugeResets = 0;
-  plat::Bitmap atlas = MakeAtlas();
   plat::Panel leftPanel{nullptr}, rightPanel{nullptr}, levelPanel{nullptr};
-  plat::Image levelImage{&levelPanel};
   int dialogMs = 1500;
   std::vector<std::string> events;  // "gameover@ms", "bestscore:score@ms", "formshow@ms"
   bool deadlineDueInDialog = false;
@@ -217,8 +182,15 @@ class Rig {
 inline TestWindow::TestWindow(Rig& r) : rig(r) {
   levelPanel.SetBounds(212, 140, 209, 85);
   levelPanel.Hide();
-  levelImage.SetBounds(0, 0, 209, 85);
-  levelImage.SetPicture(plat::Bitmap(209, 85));
+}
+
+inline void TestWindow::ShowLevelMessage(int32_t level) {
+  levelMessages.push_back(level);
+  levelPanel.Show();
+}
+inline void TestWindow::ShowTitleMember(int member) {
+  (member == 0 ? leftPanel : rightPanel).Show();
+  (member == 0 ? rightPanel : leftPanel).Hide();
 }
 
 inline void TestWindow::DrawLevelIcon() {

@@ -37,6 +37,7 @@ TEST(LevelMessage, ShowsForFourSecondsThenHalfASecondOfStillness) {
   rig.RunTo(60);
   EXPECT_TRUE(rig.window.levelPanel.Visible());
   EXPECT_EQ(rig.window.levelIcons, std::vector<int32_t>{1});
+  EXPECT_EQ(rig.window.levelMessages, std::vector<int32_t>{1});
   rig.RunTo(4059);
   EXPECT_TRUE(rig.window.levelPanel.Visible());
   rig.RunTo(4060);
@@ -48,41 +49,6 @@ TEST(LevelMessage, ShowsForFourSecondsThenHalfASecondOfStillness) {
   ASSERT_EQ(played.size(), 1u);
   EXPECT_EQ(played[0].Action, 1);
   EXPECT_EQ(played[0].AtMs, 4560);
-}
-
-TEST(LevelMessage, PictureIsTheBoardWithTheRedLevelNameInARaisedFrame) {
-  for (int level = 1; level <= 3; ++level) {
-    Rig rig;
-    ASSERT_FALSE(rig.Start());
-    rig.data.Level = level;
-    rig.RunTo(60);
-    const plat::Bitmap& pic = rig.window.levelImage.Picture();
-    ASSERT_EQ(pic.Width(), 209);
-    ASSERT_EQ(pic.Height(), 85);
-    // Frame wood between the frame line and the board, board inside.
-    EXPECT_EQ(pic.Pixel(3, 40), rig::kFrameWood);
-    EXPECT_EQ(pic.Pixel(205, 82), rig::kFrameWood);
-    EXPECT_EQ(pic.Pixel(6, 6), rig::kBoardWood);
-    EXPECT_EQ(pic.Pixel(202, 78), rig::kBoardWood);
-    EXPECT_EQ(pic.Pixel(203, 79), rig::kFrameWood);
-    // The glyphs: red ink, board around it. Only this level's glyph.
-    for (int other = 1; other <= 3; ++other) {
-      const rig::Ink ink = rig::LevelGlyphInk(other);
-      EXPECT_EQ(pic.Pixel(50 + ink.X + 2, 28 + ink.Y + 2),
-                other == level ? rig::kRed : rig::kBoardWood)
-          << level << " " << other;
-    }
-    EXPECT_EQ(pic.Pixel(90 + rig::kGradeInk.X, 27 + rig::kGradeInk.Y), rig::kRed);
-    EXPECT_EQ(pic.Pixel(130 + rig::kPartInk.X + 4, 27 + rig::kPartInk.Y + 4), rig::kRed);
-    EXPECT_EQ(pic.Pixel(90, 27), rig::kBoardWood);
-    // Raised frame: white top and left, black right and bottom.
-    EXPECT_EQ(pic.Pixel(0, 84), plat::kWhite);
-    EXPECT_EQ(pic.Pixel(0, 0), plat::kWhite);
-    EXPECT_EQ(pic.Pixel(207, 0), plat::kWhite);
-    EXPECT_EQ(pic.Pixel(208, 0), plat::kBlack);
-    EXPECT_EQ(pic.Pixel(208, 84), plat::kBlack);
-    EXPECT_EQ(pic.Pixel(1, 84), plat::kBlack);
-  }
 }
 
 TEST(Introduction, ThreeActionsOfTheLeaderEachAnsweredByThePairAction) {

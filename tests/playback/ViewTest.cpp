@@ -3,10 +3,6 @@
 
 #include <gtest/gtest.h>
 
-#include <cstdlib>
-#include <filesystem>
-#include <fstream>
-#include <iterator>
 #include <string>
 
 #include "platform/Text.h"
@@ -14,6 +10,7 @@
 #include "platform/ui/Form.h"
 #include "platform/ui/Image.h"
 #include "playback/PlaybackRig.h"
+#include "support/Golden.h"
 
 namespace {
 
@@ -250,28 +247,6 @@ TEST(Balloon, ANewCaptionReplacesTheOldOneWhollyAndAnEmptyOneLeavesIt) {
 
 // --- golden images ---
 
-// Compares with tests/golden/<name>; PELMORA_UPDATE_GOLDEN=1 rewrites it.
-void ExpectGolden(const plat::Bitmap& picture, const std::string& name) {
-  const std::filesystem::path path = std::filesystem::path(PELMORA_TEST_DATA_DIR) / "golden" / name;
-  const char* update = std::getenv("PELMORA_UPDATE_GOLDEN");
-  if (update != nullptr && std::string(update) == "1") {
-    std::filesystem::create_directories(path.parent_path());
-    fixtures::WriteFile(path, picture.ToBmp());
-    return;
-  }
-  std::ifstream in(path, std::ios::binary);
-  const std::vector<uint8_t> bytes{std::istreambuf_iterator<char>(in), {}};
-  const auto expected = plat::Bitmap::FromBmp(bytes);
-  ASSERT_TRUE(expected) << path << " is missing or unreadable; PELMORA_UPDATE_GOLDEN=1 writes it";
-  ASSERT_EQ(expected->Width(), picture.Width());
-  ASSERT_EQ(expected->Height(), picture.Height());
-  int differing = 0;
-  for (size_t i = 0; i < picture.Pixels().size(); ++i) {
-    differing += expected->Pixels()[i] != picture.Pixels()[i];
-  }
-  EXPECT_EQ(differing, 0) << "pixels differ from " << path;
-}
-
 TEST(ViewGolden, AComposedViewWithAndWithoutItsBalloon) {
   for (bool balloon : {false, true}) {
     SCOPED_TRACE(balloon);
@@ -286,7 +261,7 @@ TEST(ViewGolden, AComposedViewWithAndWithoutItsBalloon) {
     m.Layers[1].Y = rig::kLayerY + 10;
     m.Layers[3].Y = 250;
     ComposeNow(r, {2, 3, 1, 2}, plat::Utf8ToSjis("ぺるもら & ふきだし"));
-    ExpectGolden(r.View(0), balloon ? "view_balloon.bmp" : "view_plain.bmp");
+    golden::ExpectMatches(r.View(0), balloon ? "view_balloon" : "view_plain");
   }
 }
 

@@ -2,11 +2,11 @@
 // image, and PNG pictures taken by pack.
 #include <gtest/gtest.h>
 
-#include <cstdlib>
 
 #include "data/LoaderHarness.h"
 #include "platform/authoring/MediaConvert.h"
 #include "support/Fixtures.h"
+#include "support/Golden.h"
 #include "support/ToolRun.h"
 
 namespace {
@@ -45,23 +45,7 @@ TEST(Preview, DrawsEveryActionAsTheGolden) {
   ASSERT_TRUE(picture);
   EXPECT_EQ(plat::Bitmap::FromBmp(fixtures::ReadFile(bmp)), picture);
 
-  const fs::path golden = fs::path(PELMORA_TEST_DATA_DIR) / "golden" / "preview_pair.png";
-  const char* update = std::getenv("PELMORA_UPDATE_GOLDEN");
-  if (update != nullptr && std::string(update) == "1") {
-    fixtures::WriteFile(golden, pngBytes);
-    return;
-  }
-  ASSERT_TRUE(fs::exists(golden)) << golden << " is missing (PELMORA_UPDATE_GOLDEN=1 makes it)";
-  const auto expected = Decode(fixtures::ReadFile(golden));
-  ASSERT_TRUE(expected);
-  ASSERT_EQ(expected->Width(), picture->Width());
-  ASSERT_EQ(expected->Height(), picture->Height());
-  int differing = 0;
-  for (size_t i = 0; i < picture->Pixels().size(); ++i) {
-    differing += picture->Pixels()[i] != expected->Pixels()[i];
-  }
-  EXPECT_EQ(differing, 0) << "the preview differs from " << golden
-                          << " (PELMORA_UPDATE_GOLDEN=1 rewrites it when the change is intended)";
+  golden::ExpectMatches(*picture, "preview_pair");
 }
 
 TEST(Preview, RefusesANameThatIsNotAPicture) {

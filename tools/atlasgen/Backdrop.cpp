@@ -3,8 +3,8 @@
 #include "AtlasArt.h"
 #include "Lettering.h"
 #include "Wood.h"
-#include "app/AtlasRegions.h"
 #include "app/uPltData.h"
+#include "dialogs/AtlasRegions.h"
 
 namespace atlasgen {
 

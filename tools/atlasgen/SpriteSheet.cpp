@@ -5,8 +5,8 @@
 #include "Lettering.h"
 #include "Wood.h"
 #include "app/Atlas.h"
-#include "app/AtlasRegions.h"
 #include "app/uPltData.h"
+#include "dialogs/AtlasRegions.h"
 
 namespace atlasgen {
 

@@ -10,6 +10,7 @@
 #include "data/MemberData.h"
 #include "dialogs/fGameOver.h"
 #include "dialogs/fGetName.h"
+#include "game/GameRules.h"
 #include "platform/Clock.h"
 #include "platform/EventLoop.h"
 #include "platform/Files.h"
@@ -28,8 +29,6 @@ namespace {
 
 constexpr plat::TimeUs kMs = 1000;
 constexpr int kHandPeriodMs = 100;
-constexpr int32_t kBeatStep = 9;
-constexpr int32_t kGameOverStep = 100;
 
 size_t Utf8Length(const std::string& s) {
   return size_t(std::count_if(s.begin(), s.end(), [](char c) { return (c & 0xC0) != 0x80; }));
@@ -212,8 +211,8 @@ void Simulator::Impl::Key(int vk, uint32_t ch) {
 }
 
 void Simulator::Impl::Press(char side) {
-  if (side == 'D') side = md->CallAction == 7 ? 'L' : 'R';
-  if (side == 'W') side = md->CallAction == 7 ? 'R' : 'L';
+  if (side == 'D') side = md->CallAction == role::kLeftCall ? 'L' : 'R';
+  if (side == 'W') side = md->CallAction == role::kLeftCall ? 'R' : 'L';
   const Snapshot before = Take();
   const bool left = side == 'L';
   Key(left ? 'Z' : 'X', left ? 'z' : 'x');
@@ -222,16 +221,16 @@ void Simulator::Impl::Press(char side) {
   if (std::ostream* o = Line(kLogPress)) {
     *o << "press side=" << side << " bar=" << bars << " turn=" << before.Turn
        << " call=" << before.Call << " gauge=" << before.Gauge;
-    if (before.Seq != kBeatStep || before.Answered) {
+    if (before.Seq != game::kBeatStep || before.Answered) {
       *o << " ignored\n";
-    } else if (now.Seq == kGameOverStep) {
+    } else if (now.Seq == game::kGameOverFirstStep) {
       *o << " miss end_action=" << md->EndAction << '\n';
     } else {
       *o << " points=" << (now.Score - before.Score) << " score=" << now.Score << '\n';
     }
   }
   ReportSounds();
-  if (before.Seq == kBeatStep && now.Seq == kGameOverStep) {
+  if (before.Seq == game::kBeatStep && now.Seq == game::kGameOverFirstStep) {
     endAction = md->EndAction;
     if (std::ostream* o = Line(kLogLevel)) {
       *o << "gameover end_action=" << endAction << " level=" << now.Level << " score=" << now.Score
@@ -290,7 +289,7 @@ void Simulator::Impl::ReportSounds() {
 
 void Simulator::Impl::Observe() {
   const Snapshot now = Take();
-  const bool tick = last.Seq == kBeatStep && (now.Gauge != last.Gauge || now.Seq != last.Seq);
+  const bool tick = last.Seq == game::kBeatStep && (now.Gauge != last.Gauge || now.Seq != last.Seq);
   if (tick) OnTick(last, now);
   // Sequencer steps that ran (not the beat's own changes of the step). A
   // step's line carries the time it finished: after its dialogs, if any.
@@ -302,7 +301,7 @@ void Simulator::Impl::Observe() {
     }
   }
   ReportSounds();
-  if (now.TickMs != last.TickMs && (now.Seq == kBeatStep || last.Seq == 8)) {
+  if (now.TickMs != last.TickMs && (now.Seq == game::kBeatStep || last.Seq == 8)) {
     if (std::ostream* o = Line(kLogTempo)) {
       *o << "tempo ms=" << now.TickMs << " level=" << now.Level;
       // A speed-up at a bar end counts from the bar that tick began.
@@ -324,13 +323,13 @@ void Simulator::Impl::Observe() {
     if (std::ostream* o = Line(kLogStep)) *o << "stalled\n";
     stalled = true;
   }
-  if (tick && now.Seq == kBeatStep) PlayerAfterTick(now);
+  if (tick && now.Seq == game::kBeatStep) PlayerAfterTick(now);
 }
 
 void Simulator::Impl::OnTick(const Snapshot& before, const Snapshot& now) {
   ++ticks;
   ++levelTicks;
-  if (now.Seq == kBeatStep && now.Gauge == 1) {
+  if (now.Seq == game::kBeatStep && now.Gauge == 1) {
     ++bars;
     ++levelBars;
   }
@@ -347,7 +346,7 @@ void Simulator::Impl::OnTick(const Snapshot& before, const Snapshot& now) {
     levelBars = 0;
     levelTicks = 0;
   }
-  if (now.Seq == kGameOverStep) {
+  if (now.Seq == game::kGameOverFirstStep) {
     endAction = md->EndAction;
     if (std::ostream* o = Line(kLogLevel)) {
       *o << "gameover end_action=" << endAction << " level=" << now.Level << " score=" << now.Score
@@ -383,7 +382,8 @@ void Simulator::Impl::PlayerAfterTick(const Snapshot& now) {
     case Player::None:
       break;
   }
-  if (gauge != 0 && now.Turn == 2 && !now.Answered && now.Gauge == gauge) Press('D');
+  if (gauge != 0 && now.Turn == game::kPlayerTurn && !now.Answered && now.Gauge == gauge)
+    Press('D');
 }
 
 void Simulator::Impl::ArmHand() {

@@ -3,6 +3,7 @@
 #include <unordered_set>
 
 #include "Manifest.h"
+#include "data/Roles.h"
 #include "data/Wave.h"
 #include "platform/Text.h"
 
@@ -33,8 +34,8 @@ class Checker {
       Block(p, h_.SharedSoundEntries[k]);
       if (h_.SharedSoundEntries[k].Size == 0) {
         Add(p, std::string("has no sound: ") +
-                   (k == 0 ? "without the backing the pair action is skipped"
-                           : "the game plays nothing there") +
+                   (k == role::kBackingSound ? "without the backing the pair action is skipped"
+                                             : "the game plays nothing there") +
                    "; give it a sound");
       }
     }
@@ -201,14 +202,15 @@ class Checker {
   // The pair action needs both members' action 6 and the backing as 8-bit
   // mono sounds of one rate, and keyframes in both.
   void PairSounds() {
-    const TDataBlock* sources[3] = {&d_.Members[0].Actions[6].Sound,
-                                    &d_.Members[1].Actions[6].Sound, &d_.SharedSounds[0]};
+    const TDataBlock* sources[3] = {&d_.Members[0].Actions[role::kPairAction].Sound,
+                                    &d_.Members[1].Actions[role::kPairAction].Sound,
+                                    &d_.SharedSounds[role::kBackingSound]};
     uint32_t rates[3] = {};
     for (int i = 0; i < 3; ++i) {
       if (sources[i]->Absent()) return;  // said already
       rates[i] = wave::View(sources[i]->Bytes()).SampleRate();
     }
-    const Place p{Place::Action, 0, 6, 0};
+    const Place p{Place::Action, 0, role::kPairAction, 0};
     if (rates[0] != rates[1] || rates[1] != rates[2]) {
       Add(p, "and member 1 action 6 and the backing (shared 0) have the rates " + N(rates[0]) +
                  ", " + N(rates[1]) + " and " + N(rates[2]) +
@@ -216,8 +218,9 @@ class Checker {
                  "rate");
     }
     for (int m = 0; m < 2; ++m) {
-      if (d_.Members[m].Actions[6].Keyframes.empty()) {
-        Add({Place::Action, m, 6, 0}, "has no keyframes: the pair action is skipped; give it keys");
+      if (d_.Members[m].Actions[role::kPairAction].Keyframes.empty()) {
+        Add({Place::Action, m, role::kPairAction, 0},
+            "has no keyframes: the pair action is skipped; give it keys");
       }
     }
   }

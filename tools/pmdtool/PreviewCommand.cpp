@@ -7,6 +7,7 @@
 #include "LoadedFile.h"
 #include "Manifest.h"
 #include "Messages.h"
+#include "data/Roles.h"
 #include "data/Wave.h"
 #include "platform/Files.h"
 #include "platform/Text.h"
@@ -181,7 +182,7 @@ class Preview {
     std::array<plat::Bitmap, 2> balloons, views;
     std::array<bool, 2> withBalloon{};
     for (int m = 0; m < 2; ++m) {
-      const std::string& caption = d_.Members[m].Actions[6].Caption;
+      const std::string& caption = d_.Members[m].Actions[role::kPairAction].Caption;
       withBalloon[m] = !caption.empty();
       if (withBalloon[m]) DrawBalloon(balloons[m], d_.BalloonTextRect, caption);
       views[m] = plat::Bitmap(kViewSize, kViewSize);

@@ -1,5 +1,5 @@
 // The speech-balloon choice in the settings store.
-#include "dialogs/Settings.h"
+#include "app/Settings.h"
 
 #include <charconv>
 #include <cstdint>

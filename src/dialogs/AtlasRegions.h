@@ -1,5 +1,6 @@
 // Where everything lies in the background atlas (atlas pixels; Rect is
-// left, top, right exclusive, bottom exclusive).
+// left, top, right exclusive, bottom exclusive): the one list the main
+// window, the dialogs, the best-score board and the atlas generator share.
 #pragma once
 
 #include "platform/Bitmap.h"
