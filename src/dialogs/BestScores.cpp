@@ -5,6 +5,7 @@
 
 #include <algorithm>
 #include <string>
+#include <system_error>
 #include <vector>
 
 #include "dialogs/fGetName.h"
@@ -90,6 +91,15 @@ std::filesystem::path TBestScoreBoard::FilePath() const {
   return parts_.Folder / kBestScoreFileName;
 }
 
+std::filesystem::path TBestScoreBoard::ReadPath() const {
+  std::error_code ec;
+  if (parts_.SeedFolder.empty() ||
+      std::filesystem::exists(std::filesystem::symlink_status(FilePath(), ec))) {
+    return FilePath();
+  }
+  return parts_.SeedFolder / kBestScoreFileName;
+}
+
 void TBestScoreBoard::ApplyPalette(plat::Bitmap& picture) {
   if (parts_.ApplyPalette) parts_.ApplyPalette(picture);
 }
@@ -117,7 +127,7 @@ void TBestScoreBoard::PrepareBestScoreBoard() {
 void TBestScoreBoard::LoadBestScores() {
   // What a save killed halfway left, so nothing outlives this run.
   plat::RemoveStaleTemporaries(FilePath());
-  if (const auto bytes = plat::ReadFileHead(FilePath(), kBestScoreFileSize)) {
+  if (const auto bytes = plat::ReadFileHead(ReadPath(), kBestScoreFileSize)) {
     // A short file replaces only the bytes it holds.
     BestScores.ReadBytes(*bytes);
     if (BestScores.HasMagic()) return;

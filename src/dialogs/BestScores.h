@@ -46,7 +46,10 @@ struct TBestScoreTable {
 class TBestScoreBoard {
  public:
   struct Parts {
-    std::filesystem::path Folder;       // the program folder
+    std::filesystem::path Folder;  // the program folder
+    // Where the scores are read from until the first save makes the file in
+    // Folder (an installed game's own copy); empty: none.
+    std::filesystem::path SeedFolder;
     plat::Bitmap* Atlas = nullptr;      // rank numerals are drawn into it
     plat::Image* BoardImage = nullptr;  // Img_BestScores
     std::array<plat::Label*, 10> NameLabels{};
@@ -67,6 +70,8 @@ class TBestScoreBoard {
 
  private:
   void ApplyPalette(plat::Bitmap& picture);
+  // The file the scores are read from.
+  std::filesystem::path ReadPath() const;
   // Writes the table until it succeeds or the player gives up.
   void SaveBestScores();
 
