@@ -30,7 +30,7 @@ set(CPACK_GENERATOR DEB)
 set(CPACK_PACKAGE_NAME pelmora)
 set(CPACK_PACKAGE_VERSION ${PROJECT_VERSION})
 set(CPACK_PACKAGE_DESCRIPTION_SUMMARY "rhythm game of left and right calls, with Japanese texts")
-set(CPACK_PACKAGE_DESCRIPTION
+string(CONCAT CPACK_PACKAGE_DESCRIPTION
   "A pair of computer-played characters and the player take turns, one bar each, "
   "while a tempo gauge fills; the player presses the left or right beat button "
   "the chant requires. Three levels, ten best scores kept per player. "

@@ -351,11 +351,13 @@ void SdlDesktop::SetBusy(bool busy) {
   SDL_PumpEvents();
 }
 
-void SdlDesktop::SetTextInput(bool on, DesktopWindow*, const Rect& caret) {
+void SdlDesktop::SetTextInput(bool on, DesktopWindow* w, const Rect& caret) {
   if (on) {
     if (!textInput_ || caret != textRect_) {
-      SDL_Rect r{caret.Left * scale_, caret.Top * scale_, std::max(caret.Width(), 1) * scale_,
-                 caret.Height() * scale_};
+      PicturePlace p{scale_, 0, 0};
+      if (const auto it = natives_.find(w); it != natives_.end()) p = PlaceOf(it->second);
+      SDL_Rect r{p.Left + caret.Left * p.Factor, p.Top + caret.Top * p.Factor,
+                 std::max(caret.Width(), 1) * p.Factor, caret.Height() * p.Factor};
       SDL_SetTextInputRect(&r);
     }
     if (!textInput_) SDL_StartTextInput();
