@@ -3,21 +3,43 @@ JOBS ?= $(shell nproc)
 BUILD ?= build
 TEST_BUILD ?= build-test
 FUZZ_BUILD ?= build-fuzz
+PACKAGE_BUILD ?= build-package
+PREFIX ?= /usr/local
 CLANG_BUILD ?= build-clang
 SOAK_HOURS ?= 10
 GEN ?= $(shell command -v ninja >/dev/null 2>&1 && echo "-G Ninja")
 
-.PHONY: deps build run test clang bench fuzz soak clean format
+.PHONY: deps deps-game build run install uninstall package test clang bench fuzz soak clean format
 
+# What the tests, benchmarks and packaging need besides the game's own.
 deps:
-	@bash scripts/install-deps.sh
+	@bash scripts/install-deps.sh test
 
-build: deps
-	cmake -S . -B $(BUILD) $(GEN) -DCMAKE_BUILD_TYPE=Release
-	cmake --build $(BUILD) -j $(JOBS)
+deps-game:
+	@bash scripts/install-deps.sh game
+
+# The game and its tools only: nothing of the tests is built here.
+build: deps-game
+	cmake -S . -B $(BUILD) $(GEN) -DCMAKE_BUILD_TYPE=Release -DCMAKE_INSTALL_PREFIX=$(PREFIX)
+	cmake --build $(BUILD) -j $(JOBS) --target game
 
 run: build
 	./$(BUILD)/bin/pelmora $(ARGS)
+
+# make install [PREFIX=/usr/local] [DESTDIR=/staging]; make uninstall takes
+# away what the last install wrote.
+install: build
+	DESTDIR=$(DESTDIR) cmake --install $(BUILD)
+
+uninstall:
+	DESTDIR=$(DESTDIR) cmake --build $(BUILD) --target uninstall
+
+# The Debian package, for /usr: $(PACKAGE_BUILD)/pelmora_VERSION_ARCH.deb
+package: deps-game
+	cmake -S . -B $(PACKAGE_BUILD) $(GEN) -DCMAKE_BUILD_TYPE=Release -DCMAKE_INSTALL_PREFIX=/usr \
+	  -DBUILD_TESTING=OFF
+	cmake --build $(PACKAGE_BUILD) -j $(JOBS) --target game
+	cd $(PACKAGE_BUILD) && cpack
 
 test: deps
 	cmake -S . -B $(TEST_BUILD) $(GEN) -DCMAKE_BUILD_TYPE=Debug -DPELMORA_SANITIZE=ON
@@ -33,7 +55,7 @@ clang: deps
 	cmake --build $(CLANG_BUILD) -j $(JOBS)
 	cd $(CLANG_BUILD) && ctest --output-on-failure -j $(JOBS)
 
-bench: build
+bench: deps build
 	cmake --build $(BUILD) -j $(JOBS) --target benchmarks
 	bash bench/run.sh $(BUILD)
 
@@ -50,4 +72,4 @@ format:
 	find src tools tests bench fuzz -name '*.cpp' -o -name '*.h' | xargs clang-format -i
 
 clean:
-	rm -rf $(BUILD) $(TEST_BUILD) $(FUZZ_BUILD) $(CLANG_BUILD)
+	rm -rf $(BUILD) $(TEST_BUILD) $(FUZZ_BUILD) $(CLANG_BUILD) $(PACKAGE_BUILD)

@@ -1,17 +1,32 @@
 #!/usr/bin/env bash
-# Installs every Debian package the project needs to build, run and test.
-# Idempotent: apt-get runs only when something is missing.
+# Installs the Debian packages the project needs. Idempotent: apt-get runs
+# only when something is missing.
+#
+#   install-deps.sh game   what building and running the game needs (make run)
+#   install-deps.sh test   that, and what the tests, benchmarks, fuzzing and
+#                          packaging need (make test); the default
 set -euo pipefail
 
-packages=(
+game=(
   build-essential cmake ninja-build pkg-config
-  libsdl2-dev libsdl2-ttf-dev libfontconfig-dev libx11-dev
+  libsdl2-dev libsdl2-ttf-dev libsdl2-image-dev libfontconfig-dev libx11-dev
   fonts-ipafont-gothic
+)
+test=(
   googletest libgtest-dev libgmock-dev libbenchmark-dev
   clang libclang-rt-14-dev clang-format
-  xvfb xauth xdotool imagemagick sox libxtst-dev
-  libsdl2-image-dev
+  xvfb xauth xdotool x11-utils imagemagick sox libxtst-dev
+  desktop-file-utils appstream openbox
 )
+
+case "${1:-test}" in
+  game) packages=("${game[@]}") ;;
+  test) packages=("${game[@]}" "${test[@]}") ;;
+  *)
+    echo "usage: install-deps.sh [game|test]" >&2
+    exit 2
+    ;;
+esac
 
 missing=()
 for p in "${packages[@]}"; do

@@ -39,12 +39,10 @@ std::optional<int32_t> ParseInteger(std::string_view text) {
   return int32_t(uint32_t(value));
 }
 
-}  // namespace
-
-bool LoadShowBalloons(plat::Registry& registry) {
+bool LoadFlag(plat::Registry& registry, const char* name) {
   registry.CreateKey(kSettingsKey);
   if (!registry.KeyExists(SubkeyPath())) return false;
-  const std::optional<std::string> text = registry.ReadString(SubkeyPath(), kSettingsValue);
+  const std::optional<std::string> text = registry.ReadString(SubkeyPath(), name);
   if (!text) return false;
   const std::optional<int32_t> value = ParseInteger(*text);
   return value && *value != 0;
@@ -52,6 +50,24 @@ bool LoadShowBalloons(plat::Registry& registry) {
 
 // A store that cannot be written keeps the previous choice; the window is
 // closing and there is nobody left to tell.
+void SaveFlag(plat::Registry& registry, const char* name, bool flag) {
+  registry.WriteString(SubkeyPath(), name, flag ? "1" : "0");
+}
+
+}  // namespace
+
+bool LoadShowBalloons(plat::Registry& registry) {
+  return LoadFlag(registry, kSettingsValue);
+}
+
 void SaveShowBalloons(plat::Registry& registry, bool flag) {
-  registry.WriteString(SubkeyPath(), kSettingsValue, flag ? "1" : "0");
+  SaveFlag(registry, kSettingsValue, flag);
+}
+
+bool LoadFullScreen(plat::Registry& registry) {
+  return LoadFlag(registry, kFullScreenValue);
+}
+
+void SaveFullScreen(plat::Registry& registry, bool flag) {
+  SaveFlag(registry, kFullScreenValue, flag);
 }

@@ -80,6 +80,7 @@ TFormMain::TFormMain(plat::Application& app, plat::SoundOut& sound, plat::Regist
       BestScoreList(TBestScores::Parts{
           .Folder =
               WithTrailingSlash(folders.BestScores.empty() ? folders.Program : folders.BestScores),
+          .SeedFolder = folders.BestScoreSeed,
           .Atlas = &Img_BackGround.Picture(),
           .BoardImage = &Img_BestScores,
           .NameLabels = NameLabels,
@@ -88,6 +89,7 @@ TFormMain::TFormMain(plat::Application& app, plat::SoundOut& sound, plat::Regist
       sound_(sound),
       registry_(registry),
       folder_(WithTrailingSlash(folders.Program)),
+      playerPairs_(folders.PlayerPairs),
       randomSeed_(randomSeed) {
   // The window as designed; FormCreate then fits it to the background.
   Caption = kMainCaption;
@@ -153,7 +155,8 @@ void TFormMain::FormCreate() {
   SetClientSize(kClientWidth, kClientHeight);
   ProgramFolder = folder_;
 
-  MemberData = std::make_unique<TMemberData>(*this, sound_, ProgramFolder, randomSeed_);
+  MemberData =
+      std::make_unique<TMemberData>(*this, sound_, ProgramFolder, randomSeed_, playerPairs_);
   MemberData->ViewImages = {&Img_ViewLeft, &Img_ViewRight};
   MemberData->GameTurnTimer = &GameTurnTimer;
   MemberData->Window = this;

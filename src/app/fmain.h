@@ -52,8 +52,10 @@ std::string ExecutableFolder();
 
 // Where the window finds its files; an empty folder is the program's own.
 struct TFormFolders {
-  std::string Program;     // the member files
-  std::string BestScores;  // the best-score file; empty: the Program folder
+  std::string Program;        // the member files
+  std::string BestScores;     // the best-score file; empty: the Program folder
+  std::string PlayerPairs;    // more member files, hiding the same names; empty: none
+  std::string BestScoreSeed;  // read until the first save; empty: none
 };
 
 class TFormMain : public plat::Form, public TMemberDataHost, public TGameWindow {
@@ -156,6 +158,7 @@ class TFormMain : public plat::Form, public TMemberDataHost, public TGameWindow 
   plat::SoundOut& sound_;
   plat::Registry& registry_;
   std::string folder_;
+  std::string playerPairs_;
   uint32_t randomSeed_;
   int32_t FScore = 0;
   bool isPaletteDevice_ = false;

@@ -5,13 +5,18 @@
 #include <cstdio>
 #include <cstdlib>
 #include <exception>
+#include <filesystem>
 #include <memory>
 #include <optional>
 #include <string>
 #include <string_view>
+#include <system_error>
 
+#include "app/GameFolders.h"
+#include "app/GameIcon.h"
 #include "app/fSplash.h"
 #include "app/fmain.h"
+#include "dialogs/Settings.h"
 #include "platform/Clock.h"
 #include "platform/Registry.h"
 #include "platform/SoundOut.h"
@@ -20,21 +25,26 @@
 
 namespace {
 
-constexpr int kMaxScale = 8;
+#ifndef PELMORA_VERSION
+#define PELMORA_VERSION "0"
+#endif
 
 void PrintUsage(std::FILE* out) {
   std::fprintf(out,
                "Usage: pelmora [options]\n"
                "\n"
                "  --help             show this help and exit\n"
+               "  --version          show the version and exit\n"
                "  --scale N          draw the window N times larger with sharp pixels\n"
-               "                     (1 to %d, default 1)\n"
+               "                     (default: the largest that fits the screen)\n"
                "  --palette-display  present every frame through the game's 256-colour palette\n"
                "\n"
                "Keys: Z or Space for the left beat button, X or Enter for the right one;\n"
-               "F1 for help; a right click outside the beat buttons, Shift+F10 or Alt+Space\n"
-               "opens the window menu.\n",
-               kMaxScale);
+               "F1 for help; F11 or Alt+Enter to fill the screen; a right click outside the\n"
+               "beat buttons, Shift+F10 or Alt+Space opens the window menu.\n"
+               "A gamepad: left face button, left shoulder or D-pad left for the left beat\n"
+               "button; right face button, right shoulder or D-pad right for the right one;\n"
+               "Start for Enter.\n");
 }
 
 std::optional<int> ParseScale(std::string_view text) {
@@ -44,17 +54,28 @@ std::optional<int> ParseScale(std::string_view text) {
     if (c < '0' || c > '9') return std::nullopt;
     value = value * 10 + (c - '0');
   }
-  if (value < 1 || value > kMaxScale) return std::nullopt;
+  if (value < 1) return std::nullopt;
   return value;
 }
 
 // nullopt: the program should end with the returned code instead.
-std::optional<plat::AppOptions> ParseOptions(int argc, char** argv, int& exitCode) {
+std::optional<plat::AppOptions> ParseOptions(int argc, char** argv, const TGameFolders& folders,
+                                             int& exitCode) {
   plat::AppOptions options;
+  // The window as large as fits the screen, unless asked otherwise.
+  options.Scale = 0;
+  options.FitWidth = kClientWidth;
+  options.FitHeight = kClientHeight;
   for (int i = 1; i < argc; ++i) {
     const std::string_view arg = argv[i];
     if (arg == "--help" || arg == "-h") {
       PrintUsage(stdout);
+      std::printf("\n%s", DescribeFolders(folders).c_str());
+      exitCode = EXIT_SUCCESS;
+      return std::nullopt;
+    }
+    if (arg == "--version") {
+      std::printf("pelmora %s\n", PELMORA_VERSION);
       exitCode = EXIT_SUCCESS;
       return std::nullopt;
     }
@@ -62,16 +83,18 @@ std::optional<plat::AppOptions> ParseOptions(int argc, char** argv, int& exitCod
       options.PaletteDisplay = true;
       continue;
     }
-    std::optional<std::string_view> scale;
-    if (arg == "--scale" && i + 1 < argc) {
-      scale = argv[++i];
-    } else if (arg.starts_with("--scale=")) {
-      scale = arg.substr(8);
-    }
-    if (scale) {
-      const std::optional<int> n = ParseScale(*scale);
+    if (arg == "--scale" || arg.starts_with("--scale=")) {
+      const bool joined = arg != "--scale";
+      if (!joined && i + 1 >= argc) {
+        std::fprintf(stderr, "pelmora: --scale needs a number (--scale N)\n");
+        exitCode = 2;
+        return std::nullopt;
+      }
+      const std::string_view text = joined ? arg.substr(8) : std::string_view(argv[++i]);
+      const std::optional<int> n = ParseScale(text);
       if (!n) {
-        std::fprintf(stderr, "pelmora: --scale needs a whole number from 1 to %d\n", kMaxScale);
+        std::fprintf(stderr, "pelmora: --scale needs a whole number of 1 or more, not '%.*s'\n",
+                     int(text.size()), text.data());
         exitCode = 2;
         return std::nullopt;
       }
@@ -90,25 +113,43 @@ uint32_t SeedFromClock() {
   return uint32_t(std::chrono::system_clock::now().time_since_epoch().count());
 }
 
-int RunGame(const plat::AppOptions& options) {
+std::string FolderText(const std::filesystem::path& folder) {
+  return folder.empty() ? std::string() : folder.string() + "/";
+}
+
+int RunGame(plat::AppOptions options, const TGameFolders& folders) {
+  plat::Registry registry(folders.SettingsFile);
+  options.FullScreen = LoadFullScreen(registry);
+  const int asked = options.Scale;
   plat::RealClock clock;
   plat::Application app(clock, options);
+  if (asked > app.Scale()) {
+    std::fprintf(stderr, "pelmora: --scale %d does not fit the screen; drawing at %d\n", asked,
+                 app.Scale());
+  }
   plat::SdlSoundOut sound;
-  plat::Registry registry(plat::Registry::DefaultPath());
-  const std::string folder = ExecutableFolder();
+  if (!folders.PlayerFolder.empty()) {
+    // Made at once, so a player who looks finds where to put pairs.
+    std::error_code ec;
+    std::filesystem::create_directories(folders.PlayerFolder, ec);
+  }
 
   std::unique_ptr<TFrm_Splash> splash;
-  // Pairs and best scores beside the program, as the game always had them.
-  const TFormFolders folders{.Program = folder, .BestScores = folder};
-  TFormMain form(app, sound, registry, folders, SeedFromClock(), [&] {
+  const TFormFolders formFolders{.Program = FolderText(folders.GameFolder),
+                                 .BestScores = FolderText(folders.BestScoreFile.parent_path()),
+                                 .PlayerPairs = FolderText(folders.PlayerFolder),
+                                 .BestScoreSeed = FolderText(folders.BestScoreSeed.parent_path())};
+  TFormMain form(app, sound, registry, formFolders, SeedFromClock(), [&] {
     splash = ShowSplash(app);
     splash->OnRelease = [&splash] { splash.reset(); };
     app.SetTitle(kMainCaption);
-    app.SetHelpFile(folder + "Pelmora.hlp");
+    app.SetHelpFile(folders.HelpFile);
   });
+  app.SetIcon(DrawGameIcon(form.Atlas(), kWindowIconSize));
   form.NameDialog();
   if (plat::RaiseThreadPriority() == plat::ThreadPriority::Realtime) sound.AskRealtime();
   app.Run();
+  SaveFullScreen(registry, app.FullScreen());
   return EXIT_SUCCESS;
 }
 
@@ -118,11 +159,12 @@ int main(int argc, char** argv) {
   // The desktop's window titles are written in the user's character set.
   std::setlocale(LC_CTYPE, "");
   int exitCode = EXIT_SUCCESS;
-  const std::optional<plat::AppOptions> options = ParseOptions(argc, argv, exitCode);
+  const TGameFolders folders = WorkOutFolders(GatherFolderFacts());
+  const std::optional<plat::AppOptions> options = ParseOptions(argc, argv, folders, exitCode);
   if (!options) return exitCode;
   try {
     plat::JapaneseFontPath();
-    return RunGame(*options);
+    return RunGame(*options, folders);
   } catch (const std::exception& e) {
     // A missing Japanese font (plat::FontError) names the package to install.
     std::fprintf(stderr, "pelmora: %s\n", e.what());

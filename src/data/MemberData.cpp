@@ -4,6 +4,7 @@
 #include <algorithm>
 #include <array>
 #include <filesystem>
+#include <iterator>
 #include <new>
 
 #include "data/uPack.h"
@@ -114,9 +115,15 @@ void ReadStoredBlock(const plat::RegularFile& file, const TBlockEntry& e, TDataB
 }
 
 TMemberData::TMemberData(TMemberDataHost& host, plat::SoundOut& sound, std::string folder,
-                         uint32_t randomSeed)
-    : host_(host), sound_(sound), folder_(std::move(folder)), random_(randomSeed) {
-  if (!folder_.empty() && folder_.back() != '/') folder_ += '/';
+                         uint32_t randomSeed, std::string playerFolder)
+    : host_(host),
+      sound_(sound),
+      folder_(std::move(folder)),
+      playerFolder_(std::move(playerFolder)),
+      random_(randomSeed) {
+  for (std::string* f : {&folder_, &playerFolder_}) {
+    if (!f->empty() && f->back() != '/') *f += '/';
+  }
   ClearLoadedData();
   FindMemberFiles();
   MemberFileIndex = 0;
@@ -148,10 +155,14 @@ void TMemberData::ClearLoadedData() {
   PaletteCount = 0;
 }
 
-void TMemberData::FindMemberFiles() {
-  MemberFiles.clear();
+namespace {
+
+// The member files of one folder, sorted ignoring case; of names equal but
+// for case the first in byte order is kept, so the list does not depend on
+// the directory's order.
+std::vector<std::string> MemberFilesIn(const std::string& folder) {
   std::error_code ec;
-  std::filesystem::directory_iterator it(folder_.empty() ? "." : folder_, ec);
+  std::filesystem::directory_iterator it(folder.empty() ? "." : folder, ec);
   std::vector<std::string> found;
   for (; !ec && it != std::filesystem::directory_iterator(); it.increment(ec)) {
     std::error_code typeError;
@@ -159,23 +170,48 @@ void TMemberData::FindMemberFiles() {
     std::string name = it->path().filename().string();
     if (IsMemberFileName(name)) found.push_back(std::move(name));
   }
-  // Letter case is ignored; of names equal but for case the first in byte
-  // order is kept, so the list does not depend on the directory's order.
   std::sort(found.begin(), found.end(), [](const std::string& a, const std::string& b) {
     const int c = CompareIgnoringCase(a, b);
     return c != 0 ? c < 0 : a < b;
   });
+  std::vector<std::string> list;
   for (auto& name : found) {
-    if (MemberFiles.empty() || CompareIgnoringCase(MemberFiles.back(), name) != 0) {
-      MemberFiles.push_back(std::move(name));
-    }
+    if (list.empty() || CompareIgnoringCase(list.back(), name) != 0)
+      list.push_back(std::move(name));
   }
+  return list;
+}
+
+bool ListHolds(const std::vector<std::string>& sorted, const std::string& name) {
+  const auto at = std::lower_bound(
+      sorted.begin(), sorted.end(), name,
+      [](const std::string& a, const std::string& b) { return CompareIgnoringCase(a, b) < 0; });
+  return at != sorted.end() && CompareIgnoringCase(*at, name) == 0;
+}
+
+}  // namespace
+
+void TMemberData::FindMemberFiles() {
+  MemberFiles = MemberFilesIn(folder_);
+  playerFiles_.clear();
+  if (playerFolder_.empty() || playerFolder_ == folder_) return;
+  // The player's files take the place of the same names in the game's folder.
+  playerFiles_ = MemberFilesIn(playerFolder_);
+  std::erase_if(MemberFiles,
+                [this](const std::string& name) { return ListHolds(playerFiles_, name); });
+  std::vector<std::string> merged;
+  std::merge(MemberFiles.begin(), MemberFiles.end(), playerFiles_.begin(), playerFiles_.end(),
+             std::back_inserter(merged), [](const std::string& a, const std::string& b) {
+               return CompareIgnoringCase(a, b) < 0;
+             });
+  MemberFiles = std::move(merged);
 }
 
 std::string TMemberData::GetMemberFilePath() {
   if (MemberFiles.empty()) return {};
   if (MemberFileIndex < 0 || size_t(MemberFileIndex) >= MemberFiles.size()) MemberFileIndex = 0;
-  return folder_ + MemberFiles[size_t(MemberFileIndex)];
+  const std::string& name = MemberFiles[size_t(MemberFileIndex)];
+  return (ListHolds(playerFiles_, name) ? playerFolder_ : folder_) + name;
 }
 
 bool TMemberData::OpenFile(const std::string& path) {

@@ -140,10 +140,11 @@ constexpr int kBalloonWidth = 296, kBalloonHeight = 25;
 
 class TMemberData {
  public:
-  // Lists the member files of `folder` (ending in "/"). The window then
-  // sets ViewImages, GameTurnTimer and Window.
-  TMemberData(TMemberDataHost& host, plat::SoundOut& sound, std::string folder,
-              uint32_t randomSeed);
+  // Lists the member files of `folder` (ending in "/") and of the player's
+  // own `playerFolder`, if any, whose names hide the same names in `folder`.
+  // The window then sets ViewImages, GameTurnTimer and Window.
+  TMemberData(TMemberDataHost& host, plat::SoundOut& sound, std::string folder, uint32_t randomSeed,
+              std::string playerFolder = {});
   virtual ~TMemberData();
   TMemberData(const TMemberData&) = delete;
   TMemberData& operator=(const TMemberData&) = delete;
@@ -249,6 +250,8 @@ class TMemberData {
   TMemberDataHost& host_;
   plat::SoundOut& sound_;
   std::string folder_;
+  std::string playerFolder_;
+  std::vector<std::string> playerFiles_;  // the listed names found in playerFolder_
   std::mt19937 random_;
   std::optional<plat::RegularFile> file_;  // the open member file
   int64_t loadedBytes_ = 0;                // of the pair's budget

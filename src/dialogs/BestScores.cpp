@@ -2,17 +2,28 @@
 // warning that offers to try again while the file cannot be written.
 #include "dialogs/BestScores.h"
 
+#include <system_error>
+
 #include "dialogs/fGetName.h"
 #include "platform/ui/Application.h"
 #include "platform/ui/MessageBox.h"
 
 TBestScores::TBestScores(const Parts& parts)
     : folder_(parts.Folder),
+      seed_(parts.SeedFolder),
       app_(parts.App),
       board_(TBestScoreBoard::Parts{.Atlas = parts.Atlas,
                                     .BoardImage = parts.BoardImage,
                                     .NameLabels = parts.NameLabels,
                                     .ApplyPalette = parts.ApplyPalette}) {}
+
+std::filesystem::path TBestScores::ReadPath() const {
+  std::error_code ec;
+  if (seed_.empty() || std::filesystem::exists(std::filesystem::symlink_status(FilePath(), ec))) {
+    return FilePath();
+  }
+  return seed_ / kBestScoreFileName;
+}
 
 void TBestScores::EnterBestScore(int32_t score, TFrm_YourName& nameDialog) {
   LoadBestScores();

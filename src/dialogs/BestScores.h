@@ -23,6 +23,9 @@ class TBestScores {
  public:
   struct Parts {
     std::filesystem::path Folder;       // where the best-score file lives
+    // Where the scores are read from until the first save makes the file in
+    // Folder (an installed game's own copy); empty: none.
+    std::filesystem::path SeedFolder;
     plat::Bitmap* Atlas = nullptr;      // rank numerals are drawn into it
     plat::Image* BoardImage = nullptr;  // Img_BestScores
     std::array<plat::Label*, 10> NameLabels{};
@@ -34,7 +37,7 @@ class TBestScores {
   TBestScoreTable BestScores;
 
   void PrepareBestScoreBoard() { board_.PrepareBestScoreBoard(); }
-  void LoadBestScores() { LoadBestScoreFile(FilePath(), BestScores); }
+  void LoadBestScores() { LoadBestScoreFile(ReadPath(), BestScores); }
   void DrawBestScores() { board_.DrawBestScores(BestScores); }
   // The finished game's score; shows the name dialog when it enters.
   void EnterBestScore(int32_t score, TFrm_YourName& nameDialog);
@@ -42,10 +45,13 @@ class TBestScores {
   std::filesystem::path FilePath() const { return folder_ / kBestScoreFileName; }
 
  private:
+  // The file the scores are read from.
+  std::filesystem::path ReadPath() const;
   // Writes the table until it succeeds or the player gives up.
   void SaveBestScores();
 
   std::filesystem::path folder_;
+  std::filesystem::path seed_;
   plat::Application* app_;
   TBestScoreBoard board_;
 };

@@ -1,15 +1,12 @@
 #include "platform/Registry.h"
 
-#include <pwd.h>
-#include <unistd.h>
-
 #include <algorithm>
 #include <cstdint>
-#include <cstdlib>
 #include <string_view>
 #include <system_error>
 
 #include "platform/Files.h"
+#include "platform/UserFolders.h"
 
 namespace plat {
 
@@ -126,25 +123,7 @@ Registry::Registry(std::filesystem::path file) : file_(std::move(file)) {
 }
 
 std::filesystem::path Registry::DefaultPath() {
-  std::filesystem::path base;
-  const char* xdg = std::getenv("XDG_CONFIG_HOME");
-  // A relative XDG_CONFIG_HOME is invalid and ignored.
-  if (xdg != nullptr && xdg[0] == '/') {
-    base = xdg;
-  } else {
-    const char* home = std::getenv("HOME");
-    if (home == nullptr || home[0] == '\0') {
-      const passwd* pw = getpwuid(getuid());
-      home = pw != nullptr ? pw->pw_dir : nullptr;
-    }
-    if (home != nullptr && home[0] != '\0') {
-      base = std::filesystem::path(home) / ".config";
-    } else {
-      std::error_code ec;
-      base = std::filesystem::temp_directory_path(ec);
-    }
-  }
-  return base / "pelmora" / "registry.txt";
+  return XdgBaseFolder("XDG_CONFIG_HOME", ".config") / "pelmora" / "registry.txt";
 }
 
 void Registry::Load() {

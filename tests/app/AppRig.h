@@ -58,9 +58,12 @@ struct Rig {
   // Makes the window (FormCreate runs); the store is read now.
   TFormMain& Create() {
     registry = std::make_unique<plat::Registry>(folder / "registry.txt");
-    form = std::make_unique<TFormMain>(
-        app, sound, *registry,
-        TFormFolders{.Program = folder.string(), .BestScores = bestScoreFolder.string()}, 7u);
+    form = std::make_unique<TFormMain>(app, sound, *registry,
+                                       TFormFolders{.Program = folder.string(),
+                                                    .BestScores = bestScoreFolder.string(),
+                                                    .PlayerPairs = {},
+                                                    .BestScoreSeed = {}},
+                                       7u);
     return *form;
   }
   // Makes and shows the window: the title entry runs.

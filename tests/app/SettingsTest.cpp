@@ -56,6 +56,26 @@ TEST(Settings, SwitchedOnIsStoredAsOneAndReadBackNextRun) {
   EXPECT_TRUE(LoadShowBalloons(next));
 }
 
+// The fullscreen choice sits beside the balloons, under the same key, and
+// neither disturbs the other.
+TEST(Settings, FullScreenIsAValueOfItsOwnBesideTheBalloons) {
+  const std::filesystem::path file = StoreFile();
+  {
+    plat::Registry registry(file);
+    EXPECT_FALSE(LoadFullScreen(registry));
+    SaveShowBalloons(registry, true);
+    SaveFullScreen(registry, true);
+  }
+  plat::Registry registry(file);
+  EXPECT_EQ(registry.ReadString(kSubkey, "IsFullScreen"), "1");
+  EXPECT_TRUE(LoadFullScreen(registry));
+  EXPECT_TRUE(LoadShowBalloons(registry));
+  SaveFullScreen(registry, false);
+  plat::Registry again(file);
+  EXPECT_FALSE(LoadFullScreen(again));
+  EXPECT_TRUE(LoadShowBalloons(again));
+}
+
 TEST(Settings, AStoreThatCannotBeWrittenReadsOffAndSavingDoesNoHarm) {
   // The store's place is a folder: nothing can be read from or written to it.
   const std::filesystem::path place = fixtures::TempFolder("unwritable");

@@ -174,12 +174,15 @@ TEST(Splash, GoesOnceTheMainWindowIsShown) {
   plat::Registry registry(folder / "registry.txt");
   std::unique_ptr<TFrm_Splash> splash;
   bool splashBeforeCreate = false;
-  TFormMain form(app, sound, registry, {.Program = folder.string(), .BestScores = {}}, 1, [&] {
-    splash = ShowSplash(app);
-    splash->OnRelease = [&] { splash.reset(); };
-    // Painted before the window's creation work begins.
-    splashBeforeCreate = splash->Showing() && form.MemberData == nullptr;
-  });
+  TFormMain form(
+      app, sound, registry,
+      {.Program = folder.string(), .BestScores = {}, .PlayerPairs = {}, .BestScoreSeed = {}}, 1,
+      [&] {
+        splash = ShowSplash(app);
+        splash->OnRelease = [&] { splash.reset(); };
+        // Painted before the window's creation work begins.
+        splashBeforeCreate = splash->Showing() && form.MemberData == nullptr;
+      });
   EXPECT_TRUE(splashBeforeCreate);
   EXPECT_EQ(app.MainForm(), &form);
   ASSERT_NE(splash, nullptr);

@@ -30,6 +30,35 @@ TEST(FindMemberFiles, EmptyOrMissingFolderGivesAnEmptyList) {
   EXPECT_EQ(d.GetMemberFilePath(), "");
 }
 
+// An installed game lists its own pairs and the player's, one sorted list;
+// a player's name hides the same name (case ignored) of the game's.
+TEST(FindMemberFiles, ThePlayersFolderJoinsTheListAndHidesEqualNames) {
+  LoaderHarness t("joined");
+  const std::filesystem::path mine = t.folder / "mine";
+  std::filesystem::create_directory(mine);
+  for (const char* name : {"HARU.PMD", "NAMI.PMD", "hoshi.pmd"})
+    t.Write(name, std::vector<uint8_t>{1});
+  for (const char* name : {"aki.pmd", "Nami.pmd", "ZZ.PMD", "notes.txt"}) {
+    fixtures::WriteFile(mine / name, std::vector<uint8_t>{2});
+  }
+  plat::VirtualClock clock;
+  plat::RecordingSoundOut sound(clock);
+  THeadlessHost host;
+  TMemberData d(host, sound, t.folder.string(), 1, mine.string());
+  EXPECT_EQ(d.MemberFiles,
+            (std::vector<std::string>{"aki.pmd", "HARU.PMD", "hoshi.pmd", "Nami.pmd", "ZZ.PMD"}));
+  const std::vector<std::string> paths = {(mine / "aki.pmd").string(), t.Path("HARU.PMD"),
+                                          t.Path("hoshi.pmd"), (mine / "Nami.pmd").string(),
+                                          (mine / "ZZ.PMD").string()};
+  for (size_t i = 0; i < paths.size(); ++i) {
+    d.MemberFileIndex = int32_t(i);
+    EXPECT_EQ(d.GetMemberFilePath(), paths[i]);
+  }
+  // A missing player's folder leaves the game's list as it is.
+  TMemberData alone(host, sound, t.folder.string(), 1, (t.folder / "nobody").string());
+  EXPECT_EQ(alone.MemberFiles, (std::vector<std::string>{"HARU.PMD", "hoshi.pmd", "NAMI.PMD"}));
+}
+
 TEST(GetMemberFilePath, AfterTheLastEntryWasRemovedGivesTheFirst) {
   LoaderHarness t("path");
   t.Write("A.PMD", fixtures::ValidPair());

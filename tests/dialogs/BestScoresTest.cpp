@@ -457,6 +457,33 @@ TEST_F(BestScoreTest, EnteringRereadsTheFileFirst) {
             FileImage(Inserted(std::vector<Row>(10, {5000, "OLD"}), 0, {5001, "NEW"})));
 }
 
+// An installed game: the player's file, and until it exists the copy that
+// came with the game.
+TEST_F(BestScoreTest, UntilTheFirstSaveTheScoresComeFromTheSeedCopy) {
+  const fs::path installed = folder / "installed";
+  const fs::path player = folder / "player";
+  fs::create_directories(installed);
+  fs::create_directories(player);
+  const std::vector<Row> shipped(10, {3000, "GAME"});
+  fixtures::WriteFile(installed / "PELMORA.BTS", FileImage(shipped));
+  TBestScoreBoard::Parts parts = rig.BoardParts(player);
+  parts.SeedFolder = installed;
+  board = TBestScoreBoard(parts);
+  StartUp();
+  EXPECT_EQ(RowsOf(board.BestScores), shipped);
+  EXPECT_EQ(board.FilePath(), player / "PELMORA.BTS");
+
+  Enter(40000, "ME");
+  const std::vector<Row> mine = Inserted(shipped, 0, {4000, "ME"});
+  EXPECT_EQ(ReadAll(player / "PELMORA.BTS"), FileImage(mine));
+  EXPECT_EQ(ReadAll(installed / "PELMORA.BTS"), FileImage(shipped));
+
+  // From then on the player's file is the table, whatever the copy holds.
+  fixtures::WriteFile(installed / "PELMORA.BTS", FileImage(std::vector<Row>(10, {9000, "NEW"})));
+  board.LoadBestScores();
+  EXPECT_EQ(RowsOf(board.BestScores), mine);
+}
+
 // --- when the file cannot be written ---
 
 // Files in the folder besides the best-score file: none may be left over.

@@ -131,9 +131,12 @@ void Simulator::Impl::Prepare() {
       }
     }
   }
-  form = std::make_unique<TFormMain>(
-      app, sound, *registry,
-      TFormFolders{.Program = opt.Folder.string(), .BestScores = scoreFolder.string()}, opt.Seed);
+  form = std::make_unique<TFormMain>(app, sound, *registry,
+                                     TFormFolders{.Program = opt.Folder.string(),
+                                                  .BestScores = scoreFolder.string(),
+                                                  .PlayerPairs = {},
+                                                  .BestScoreSeed = {}},
+                                     opt.Seed);
   md = form->MemberData.get();
 
   for (const ScriptedPress& p : opt.Presses) (p.Bar > 0 ? barPresses : timedPresses).push_back(p);

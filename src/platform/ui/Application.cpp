@@ -17,7 +17,7 @@ namespace plat {
 namespace {
 
 AppOptions Checked(AppOptions options) {
-  options.Scale = std::clamp(options.Scale, 1, 8);
+  options.Scale = std::clamp(options.Scale, 0, 8);
   return options;
 }
 
@@ -314,6 +314,18 @@ bool Application::ComposesWhenRead() const {
 
 Rect Application::BoxBounds(const Form& f) const {
   return windows_.BoxBounds(f);
+}
+
+int Application::Scale() const {
+  return desktop_ ? desktop_->Scale() : std::max(options_.Scale, 1);
+}
+
+bool Application::FullScreen() const {
+  return desktop_ ? desktop_->FullScreen() : options_.FullScreen;
+}
+
+void Application::SetIcon(const Bitmap& icon) {
+  if (desktop_) desktop_->SetIcon(icon);
 }
 
 Rect Application::ScreenBounds() const {

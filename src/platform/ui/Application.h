@@ -22,7 +22,10 @@ class WindowMenu;
 
 struct AppOptions {
   bool Headless = false;        // no desktop: frames are composed, nothing shown
-  int Scale = 1;                // window drawn N times larger, sharp pixels
+  int Scale = 1;                // window drawn N times larger, sharp pixels; 0: as fits
+  int FitWidth = 0;             // the main window's client size, which scale 0 fits
+  int FitHeight = 0;            //   to the screen
+  bool FullScreen = false;      // the main window fills the screen
   bool PaletteDisplay = false;  // every frame presented through the main form's palette
   // Headless only: presents compose nothing; a form's frame and a window's
   // picture are brought up to date when read (for runs that never look).
@@ -54,6 +57,13 @@ class Application {
   void SetMainForm(Form* f) { mainForm_ = f; }
   void Run();
   void Terminate() { loop_.Quit(); }
+
+  // The scale windows are drawn at: as asked, or less where that does not fit.
+  int Scale() const;
+  // Whether the main window fills the screen (F11, Alt+Enter).
+  bool FullScreen() const;
+  // The picture the windows show as their icon.
+  void SetIcon(const Bitmap& icon);
 
   // Whether the desktop draws through a palette (the palette-display switch).
   bool IsPaletteDevice() const { return options_.PaletteDisplay; }

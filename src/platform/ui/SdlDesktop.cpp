@@ -58,9 +58,33 @@ int Unscale(int v, int scale) {
   return v >= 0 ? v / scale : -((-v + scale - 1) / scale);
 }
 
+// Room left around a window at the default scale: its frame, a panel.
+constexpr int kScreenRoom = 64;
+constexpr int kMaxScale = 8;
+
 }  // namespace
 
-SdlDesktop::SdlDesktop(Application& app) : app_(app), scale_(app.Options().Scale) {
+PicturePlace FitPicture(int windowWidth, int windowHeight, int pictureWidth, int pictureHeight) {
+  PicturePlace p;
+  if (pictureWidth > 0 && pictureHeight > 0) {
+    p.Factor = std::max(1, std::min(windowWidth / pictureWidth, windowHeight / pictureHeight));
+  }
+  p.Left = (windowWidth - pictureWidth * p.Factor) / 2;
+  p.Top = (windowHeight - pictureHeight * p.Factor) / 2;
+  return p;
+}
+
+int FittingScale(int asked, int width, int height, int usableWidth, int usableHeight) {
+  int fits = 1;
+  if (width > 0 && height > 0) {
+    fits = std::min((usableWidth - kScreenRoom) / width, (usableHeight - kScreenRoom) / height);
+  }
+  fits = std::clamp(fits, 1, kMaxScale);
+  return asked > 0 ? std::min(asked, fits) : fits;
+}
+
+SdlDesktop::SdlDesktop(Application& app)
+    : app_(app), scale_(app.Options().Scale), fullScreen_(app.Options().FullScreen) {
   SDL_SetHint(SDL_HINT_RENDER_SCALE_QUALITY, "0");
   // The window's pixels go to the desktop through shared memory, not through
   // a GL texture: on a machine without a graphics card, loading the GL
@@ -93,12 +117,24 @@ SdlDesktop::SdlDesktop(Application& app) : app_(app), scale_(app.Options().Scale
   x11_ = driver == "x11";
   // The X events themselves, to hear of a window destroyed from outside.
   if (x11_) SDL_EventState(SDL_SYSWMEVENT, SDL_ENABLE);
+  SDL_Rect usable;
+  if (SDL_GetDisplayUsableBounds(0, &usable) != 0) usable = SDL_Rect{0, 0, 1024, 768};
+  scale_ = FittingScale(app.Options().Scale, app.Options().FitWidth, app.Options().FitHeight,
+                        usable.w, usable.h);
+  {
+    // Gamepads are welcome but not needed: without them the game plays on.
+    LeaksIgnored padsIgnored;
+    SDL_InitSubSystem(SDL_INIT_GAMECONTROLLER);
+  }
   // SDL starts with text input on; the game's keys must not go to an input
   // method until an edit box has the focus.
   SDL_StopTextInput();
 }
 
 SdlDesktop::~SdlDesktop() {
+  for (auto& [id, pad] : pads_) SDL_GameControllerClose(pad);
+  if (SDL_WasInit(SDL_INIT_GAMECONTROLLER)) SDL_QuitSubSystem(SDL_INIT_GAMECONTROLLER);
+  if (icon_) SDL_FreeSurface(icon_);
   for (auto& [w, n] : natives_) {
     if (n.Texture) SDL_DestroyTexture(n.Texture);
     if (n.Renderer) SDL_DestroyRenderer(n.Renderer);
@@ -140,6 +176,8 @@ void SdlDesktop::Open(DesktopWindow& w) {
   Uint32 flags = SDL_WINDOW_HIDDEN;
   if (f.Border == BorderStyle::None) flags |= SDL_WINDOW_BORDERLESS;
   Native n;
+  n.Full = fullScreen_ && &f == app_.MainForm();
+  if (n.Full) flags |= SDL_WINDOW_FULLSCREEN_DESKTOP;
   n.Window = SDL_CreateWindow(f.Caption.c_str(), (f.ScreenLeft() + in.Left) * scale_,
                               (f.ScreenTop() + in.Top) * scale_, std::max(f.Width(), 1) * scale_,
                               std::max(f.Height(), 1) * scale_, flags);
@@ -152,6 +190,7 @@ void SdlDesktop::Open(DesktopWindow& w) {
     throw std::runtime_error(std::string("cannot draw: ") + SDL_GetError());
   }
   MakeTexture(n, f.Width(), f.Height());
+  ApplyIcon(n.Window);
   w.ShownCaption = f.Caption;
   if (x11_) NameWindow(n.Window, f.Caption, app_.Options().WindowClass);
   natives_[&w] = n;
@@ -222,9 +261,99 @@ void SdlDesktop::Redraw(Native& n) {
   // The display drivers keep a few bytes of the first present until the
   // process ends.
   LeaksIgnored ignored;
+  SDL_SetRenderDrawColor(n.Renderer, 0, 0, 0, 255);
   SDL_RenderClear(n.Renderer);
-  SDL_RenderCopy(n.Renderer, n.Texture, nullptr, nullptr);
+  const PicturePlace p = PlaceOf(n);
+  const SDL_Rect to{p.Left, p.Top, n.Width * p.Factor, n.Height * p.Factor};
+  SDL_RenderCopy(n.Renderer, n.Texture, nullptr, &to);
   SDL_RenderPresent(n.Renderer);
+}
+
+PicturePlace SdlDesktop::PlaceOf(const Native& n) const {
+  if (!n.Full) return PicturePlace{scale_, 0, 0};
+  int width = 0, height = 0;
+  SDL_GetWindowSize(n.Window, &width, &height);
+  return FitPicture(width, height, n.Width, n.Height);
+}
+
+SdlDesktop::Native* SdlDesktop::MainNative() {
+  for (auto& [w, n] : natives_) {
+    if (w->Host == app_.MainForm()) return &n;
+  }
+  return nullptr;
+}
+
+void SdlDesktop::SetFullScreen(bool on) {
+  fullScreen_ = on;
+  Native* n = MainNative();
+  if (!n || n->Full == on) return;
+  if (SDL_SetWindowFullscreen(n->Window, on ? SDL_WINDOW_FULLSCREEN_DESKTOP : 0) != 0) {
+    fullScreen_ = n->Full;
+    return;
+  }
+  n->Full = on;
+  Redraw(*n);
+}
+
+void SdlDesktop::SetIcon(const Bitmap& icon) {
+  if (icon_) SDL_FreeSurface(icon_);
+  icon_ = nullptr;
+  iconPixels_ = icon.Pixels();
+  if (iconPixels_.empty()) return;
+  icon_ = SDL_CreateRGBSurfaceWithFormatFrom(iconPixels_.data(), icon.Width(), icon.Height(), 32,
+                                             icon.Width() * 4, SDL_PIXELFORMAT_RGB888);
+  for (auto& [w, n] : natives_) ApplyIcon(n.Window);
+}
+
+void SdlDesktop::ApplyIcon(SDL_Window* window) {
+  if (icon_) SDL_SetWindowIcon(window, icon_);
+}
+
+bool SdlDesktop::FullScreenKey(const SDL_KeyboardEvent& key) {
+  const SDL_Keycode k = key.keysym.sym;
+  const bool alt = (key.keysym.mod & KMOD_ALT) != 0;
+  const bool toggle =
+      (k == SDLK_F11 && (key.keysym.mod & (KMOD_CTRL | KMOD_ALT | KMOD_SHIFT)) == 0) ||
+      ((k == SDLK_RETURN || k == SDLK_KP_ENTER) && alt);
+  if (!toggle) return false;
+  if (key.type == SDL_KEYDOWN && key.repeat == 0) SetFullScreen(!fullScreen_);
+  return true;
+}
+
+void SdlDesktop::PadEvent(const SDL_Event& ev) {
+  if (ev.type == SDL_CONTROLLERDEVICEADDED) {
+    if (SDL_GameController* pad = SDL_GameControllerOpen(ev.cdevice.which)) {
+      const SDL_JoystickID id = SDL_JoystickInstanceID(SDL_GameControllerGetJoystick(pad));
+      if (pads_.contains(id)) {
+        SDL_GameControllerClose(pad);
+      } else {
+        pads_[id] = pad;
+      }
+    }
+    return;
+  }
+  if (ev.type == SDL_CONTROLLERDEVICEREMOVED) {
+    const auto it = pads_.find(ev.cdevice.which);
+    if (it != pads_.end()) {
+      SDL_GameControllerClose(it->second);
+      pads_.erase(it);
+    }
+    return;
+  }
+  // A button stands for its key, pressed or let go: the game cannot tell
+  // them apart.
+  const SDL_Keycode key = PadButtonKey(ev.cbutton.button);
+  if (key == SDLK_UNKNOWN) return;
+  SDL_Event k{};
+  k.type = ev.type == SDL_CONTROLLERBUTTONDOWN ? SDL_KEYDOWN : SDL_KEYUP;
+  k.key.type = k.type;
+  k.key.state = ev.type == SDL_CONTROLLERBUTTONDOWN ? SDL_PRESSED : SDL_RELEASED;
+  SDL_Window* focus = SDL_GetKeyboardFocus();
+  k.key.windowID = focus ? SDL_GetWindowID(focus) : 0;
+  k.key.keysym.sym = key;
+  k.key.keysym.scancode = SDL_GetScancodeFromKey(key);
+  k.key.keysym.mod = KMOD_NONE;
+  Translate(k);
 }
 
 void SdlDesktop::SetBusy(bool busy) {
@@ -238,11 +367,13 @@ void SdlDesktop::SetBusy(bool busy) {
   SDL_PumpEvents();
 }
 
-void SdlDesktop::SetTextInput(bool on, DesktopWindow*, const Rect& caret) {
+void SdlDesktop::SetTextInput(bool on, DesktopWindow* w, const Rect& caret) {
   if (on) {
     if (!textInput_ || caret != textRect_) {
-      SDL_Rect r{caret.Left * scale_, caret.Top * scale_, std::max(caret.Width(), 1) * scale_,
-                 caret.Height() * scale_};
+      PicturePlace p{scale_, 0, 0};
+      if (const auto it = natives_.find(w); it != natives_.end()) p = PlaceOf(it->second);
+      SDL_Rect r{p.Left + caret.Left * p.Factor, p.Top + caret.Top * p.Factor,
+                 std::max(caret.Width(), 1) * p.Factor, caret.Height() * p.Factor};
       SDL_SetTextInputRect(&r);
     }
     if (!textInput_) SDL_StartTextInput();
@@ -304,7 +435,12 @@ void SdlDesktop::WindowEvent(const SDL_WindowEvent& ev) {
       Redraw(natives_[w]);
       break;
     case SDL_WINDOWEVENT_MOVED:
-      app_.WindowMoved(*w, Unscale(ev.data1, scale_), Unscale(ev.data2, scale_));
+      if (!natives_[w].Full) {
+        app_.WindowMoved(*w, Unscale(ev.data1, scale_), Unscale(ev.data2, scale_));
+      }
+      break;
+    case SDL_WINDOWEVENT_SIZE_CHANGED:
+      Redraw(natives_[w]);
       break;
     case SDL_WINDOWEVENT_FOCUS_GAINED:
       app_.WindowFocused(*w);
@@ -334,8 +470,10 @@ void SdlDesktop::WindowDestroyed(const SDL_SysWMmsg& message) {
 
 void SdlDesktop::Point(InputEvent& e, uint32_t sdlWindow, int x, int y) {
   e.WindowId = IdOf(sdlWindow);
-  e.X = Unscale(x, scale_);
-  e.Y = Unscale(y, scale_);
+  PicturePlace p{scale_, 0, 0};
+  if (DesktopWindow* w = FindWindow(sdlWindow)) p = PlaceOf(natives_[w]);
+  e.X = Unscale(x - p.Left, p.Factor);
+  e.Y = Unscale(y - p.Top, p.Factor);
   e.Shift = ShiftOf(uint16_t(SDL_GetModState()));
 }
 
@@ -376,7 +514,14 @@ void SdlDesktop::Translate(const SDL_Event& ev) {
       e.Wheel = ev.wheel.direction == SDL_MOUSEWHEEL_FLIPPED ? -ev.wheel.y : ev.wheel.y;
       if (e.Wheel == 0) return;
       break;
+    case SDL_CONTROLLERDEVICEADDED:
+    case SDL_CONTROLLERDEVICEREMOVED:
+    case SDL_CONTROLLERBUTTONDOWN:
+    case SDL_CONTROLLERBUTTONUP:
+      PadEvent(ev);
+      return;
     case SDL_KEYDOWN: {
+      if (FullScreenKey(ev.key)) return;
       e.WindowId = IdOf(ev.key.windowID);
       e.Shift = ShiftOf(ev.key.keysym.mod);
       e.Key = VirtualKeyOf(ev.key.keysym);
@@ -392,6 +537,7 @@ void SdlDesktop::Translate(const SDL_Event& ev) {
       break;
     }
     case SDL_KEYUP:
+      if (FullScreenKey(ev.key)) return;
       e.Type = InputEvent::Kind::KeyUp;
       e.WindowId = IdOf(ev.key.windowID);
       e.Shift = ShiftOf(ev.key.keysym.mod);

@@ -7,12 +7,28 @@
 
 #include <cstdint>
 #include <map>
+#include <vector>
 
 #include "platform/EventLoop.h"
 #include "platform/ui/Application.h"
 #include "platform/ui/DesktopWindows.h"
 
 namespace plat {
+
+// Where a picture lies in a window: scaled by a whole factor, at an offset.
+struct PicturePlace {
+  int Factor = 1;
+  int Left = 0, Top = 0;
+};
+// The picture centred in a window of the given size at the largest whole
+// factor that fits (at least 1).
+PicturePlace FitPicture(int windowWidth, int windowHeight, int pictureWidth, int pictureHeight);
+// The scale to draw at: `asked` (0: as large as fits), never more than the
+// largest whole number at which a window of the given size fits the usable
+// screen with room to spare, and at least 1.
+int FittingScale(int asked, int width, int height, int usableWidth, int usableHeight);
+// The key a gamepad button stands for (SDLK_UNKNOWN: none).
+SDL_Keycode PadButtonKey(int button);
 
 class SdlDesktop final : public EventSource {
  public:
@@ -36,6 +52,16 @@ class SdlDesktop final : public EventSource {
   // Uploads the dirty part of the window's picture and presents it.
   void Show(DesktopWindow& w, const Rect& dirty);
 
+  // The scale the windows are drawn at: the one asked for, or the largest
+  // that fits the screen, never more than fits.
+  int Scale() const { return scale_; }
+  // The main window filling the screen, its picture scaled by the largest
+  // whole number that fits and centred on black.
+  bool FullScreen() const { return fullScreen_; }
+  void SetFullScreen(bool on);
+  // The picture every window shows as its icon.
+  void SetIcon(const Bitmap& icon);
+
   void SetBusy(bool busy);
   // Text input on or off; the input method's window goes by the caret.
   void SetTextInput(bool on, DesktopWindow* w, const Rect& caretInWindow);
@@ -47,7 +73,17 @@ class SdlDesktop final : public EventSource {
     SDL_Renderer* Renderer = nullptr;
     SDL_Texture* Texture = nullptr;
     int Width = 0, Height = 0;  // the texture, unscaled
+    bool Full = false;          // filling the screen
   };
+  // Where the picture lies in the window's pixels.
+  PicturePlace PlaceOf(const Native& n) const;
+  // The main window's native, if it is open.
+  Native* MainNative();
+  // F11 and Alt+Enter; true when the key was one of them.
+  bool FullScreenKey(const SDL_KeyboardEvent& key);
+  // A gamepad plugged in or out, or one of its buttons.
+  void PadEvent(const SDL_Event& ev);
+  void ApplyIcon(SDL_Window* window);
   void Translate(const SDL_Event& ev);
   // The pointer's window, place (unscaled) and modifier keys.
   void Point(InputEvent& e, uint32_t sdlWindow, int x, int y);
@@ -61,6 +97,10 @@ class SdlDesktop final : public EventSource {
 
   Application& app_;
   int scale_;
+  bool fullScreen_;
+  std::vector<Color> iconPixels_;
+  SDL_Surface* icon_ = nullptr;
+  std::map<SDL_JoystickID, SDL_GameController*> pads_;
   std::map<const DesktopWindow*, Native> natives_;
   bool x11_ = false;  // the desktop is an X server
   SDL_Cursor* waitCursor_ = nullptr;

@@ -1,4 +1,5 @@
-// SDL's keys as the layer's virtual keys and typed characters.
+// SDL's keys as the layer's virtual keys and typed characters, and the
+// keys a gamepad's buttons stand for.
 #include <cstring>
 
 #include "platform/Input.h"
@@ -79,6 +80,26 @@ int VirtualKeyOf(const SDL_Keysym& key) {
   if (s >= SDL_SCANCODE_1 && s <= SDL_SCANCODE_9) return '1' + (s - SDL_SCANCODE_1);
   if (s == SDL_SCANCODE_0) return '0';
   return 0;
+}
+
+// The left face button (X on an Xbox layout), the left shoulder and the
+// D-pad's left are the left beat button; their right-hand twins the right
+// one; Start is Enter.
+SDL_Keycode PadButtonKey(int button) {
+  switch (button) {
+    case SDL_CONTROLLER_BUTTON_X:
+    case SDL_CONTROLLER_BUTTON_LEFTSHOULDER:
+    case SDL_CONTROLLER_BUTTON_DPAD_LEFT:
+      return SDLK_z;
+    case SDL_CONTROLLER_BUTTON_B:
+    case SDL_CONTROLLER_BUTTON_RIGHTSHOULDER:
+    case SDL_CONTROLLER_BUTTON_DPAD_RIGHT:
+      return SDLK_x;
+    case SDL_CONTROLLER_BUTTON_START:
+      return SDLK_RETURN;
+    default:
+      return SDLK_UNKNOWN;
+  }
 }
 
 uint32_t CharacterOf(const SDL_Keysym& key, bool textInputOn) {

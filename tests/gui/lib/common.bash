@@ -37,7 +37,8 @@ gauge_cell() {  # n -> X,Y of the cell's middle
 
 # --- Set-up and tear-down ---
 
-# journey_init NAME "$@": checks the arguments, starts Xvfb when needed and
+# journey_init NAME "$@": checks the arguments, starts Xvfb when needed (a
+# screen of PELMORA_GUI_SCREEN, by default 1024x768) and
 # makes a private work folder with its own home and settings store.
 journey_init() {
   JOURNEY=$1
@@ -48,7 +49,7 @@ journey_init() {
   [ -x "$PROBE" ] || { echo "$JOURNEY: no gui-probe at $PROBE" >&2; exit 1; }
   if [ -z "${PELMORA_GUI_DISPLAY:-}" ]; then
     export PELMORA_GUI_DISPLAY=1
-    exec xvfb-run -a -s "-screen 0 1024x768x24" bash "$0" "$BIN_DIR" "$PROBE"
+    exec xvfb-run -a -s "-screen 0 ${PELMORA_GUI_SCREEN:-1024x768}x24" bash "$0" "$BIN_DIR" "$PROBE"
   fi
   # The display must take connections before the program tries it.
   for _ in $(seq 1 120); do
