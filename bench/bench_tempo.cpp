@@ -129,7 +129,11 @@ struct Run {
         sound(out, xhand),
         folder(std::move(programFolder)),
         registry(folder / "settings.txt"),
-        form(app, sound, registry, TFormFolders{.Program = folder.string() + "/", .BestScores = {}},
+        form(app, sound, registry,
+             TFormFolders{.Program = folder.string() + "/",
+                          .BestScores = {},
+                          .PlayerPairs = {},
+                          .BestScoreSeed = {}},
              7),
         md(*form.MemberData) {
     SetSlotExpiryObserver([this](int slot, int64_t lateUs) { OnExpiry(slot, lateUs); });

@@ -2,7 +2,7 @@
 
 #include <algorithm>
 
-#include "app/AtlasRegions.h"
+#include "dialogs/AtlasRegions.h"
 
 namespace {
 

@@ -14,9 +14,9 @@
 
 #include "app/GameFolders.h"
 #include "app/GameIcon.h"
+#include "app/Settings.h"
 #include "app/fSplash.h"
 #include "app/fmain.h"
-#include "dialogs/Settings.h"
 #include "platform/Clock.h"
 #include "platform/Registry.h"
 #include "platform/SoundOut.h"

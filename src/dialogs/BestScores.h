@@ -22,7 +22,7 @@ inline constexpr const char* kBestScoreWarningCaption = "警告";
 class TBestScores {
  public:
   struct Parts {
-    std::filesystem::path Folder;       // where the best-score file lives
+    std::filesystem::path Folder;  // where the best-score file lives
     // Where the scores are read from until the first save makes the file in
     // Folder (an installed game's own copy); empty: none.
     std::filesystem::path SeedFolder;

@@ -8,6 +8,8 @@
 
 #include <algorithm>
 
+#include "platform/Sanitizer.h"
+
 namespace plat {
 
 TimeUs RealClock::Now() const {
@@ -44,6 +46,9 @@ bool AskRealtimeScheduling(int aboveLowest) {
 
 ThreadPriority RaiseThreadPriority() {
   if (AskRealtimeScheduling()) return ThreadPriority::Realtime;
+  // SDL may ask the desktop's real-time service over the message bus, whose
+  // connection it keeps until the process ends.
+  LeaksIgnored ignored;
   return SDL_SetThreadPriority(SDL_THREAD_PRIORITY_TIME_CRITICAL) == 0 ? ThreadPriority::High
                                                                        : ThreadPriority::Ordinary;
 }

@@ -10,3 +10,35 @@
 #define PELMORA_ASAN 1
 #endif
 #endif
+
+#if defined(PELMORA_ASAN)
+#include <sanitizer/lsan_interface.h>
+#endif
+
+namespace plat {
+
+// Allocations made while this lives are not reported as leaks (sanitizer
+// builds only).
+class LeaksIgnored {
+ public:
+#if defined(PELMORA_ASAN)
+  LeaksIgnored() {
+    __lsan_disable();
+  }
+  ~LeaksIgnored() {
+    End();
+  }
+  void End() {
+    if (active_) __lsan_enable();
+    active_ = false;
+  }
+
+ private:
+  bool active_ = true;
+#else
+  ~LeaksIgnored() {}  // not trivial, so an unused one draws no warning
+  void End() {}
+#endif
+};
+
+}  // namespace plat

@@ -466,9 +466,9 @@ TEST_F(BestScoreTest, UntilTheFirstSaveTheScoresComeFromTheSeedCopy) {
   fs::create_directories(player);
   const std::vector<Row> shipped(10, {3000, "GAME"});
   fixtures::WriteFile(installed / "PELMORA.BTS", FileImage(shipped));
-  TBestScoreBoard::Parts parts = rig.BoardParts(player);
+  TBestScores::Parts parts = rig.BoardParts(player);
   parts.SeedFolder = installed;
-  board = TBestScoreBoard(parts);
+  board = TBestScores(parts);
   StartUp();
   EXPECT_EQ(RowsOf(board.BestScores), shipped);
   EXPECT_EQ(board.FilePath(), player / "PELMORA.BTS");

@@ -2,7 +2,6 @@
 // image, and PNG pictures taken by pack.
 #include <gtest/gtest.h>
 
-
 #include "data/LoaderHarness.h"
 #include "platform/authoring/MediaConvert.h"
 #include "support/Fixtures.h"

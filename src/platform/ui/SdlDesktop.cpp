@@ -12,37 +12,9 @@
 #include "platform/Sanitizer.h"
 #include "platform/ui/XDisplay.h"
 
-#if defined(PELMORA_ASAN)
-#include <sanitizer/lsan_interface.h>
-#endif
-
 namespace plat {
 
 namespace {
-
-// Allocations made while this lives are not reported as leaks (sanitizer
-// builds only).
-class LeaksIgnored {
- public:
-#if defined(PELMORA_ASAN)
-  LeaksIgnored() {
-    __lsan_disable();
-  }
-  ~LeaksIgnored() {
-    End();
-  }
-  void End() {
-    if (active_) __lsan_enable();
-    active_ = false;
-  }
-
- private:
-  bool active_ = true;
-#else
-  ~LeaksIgnored() {}  // not trivial, so an unused one draws no warning
-  void End() {}
-#endif
-};
 
 ShiftState ShiftOf(uint16_t mod) {
   ShiftState s;
