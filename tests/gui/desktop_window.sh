@@ -1,11 +1,13 @@
 #!/usr/bin/env bash
 # Journey: the window on a large screen, under a window manager. On a
-# 1920x1080 screen the window opens at scale 2 and carries the game's icon;
+# 1920x1080 screen the window opens at scale 2, carries the game's icon and
+# the class by which the desktop entry claims it (PELMORA_DESKTOP_ENTRY);
 # --scale beyond what fits is brought down with a warning. F11 fills the
 # screen with the picture doubled and centred on black, Alt+Enter goes back,
 # and the choice made when the program ends is the one the next start takes.
-# Usage: desktop_window.sh BIN_DIR PROBE
+# Usage: PELMORA_DESKTOP_ENTRY=FILE desktop_window.sh BIN_DIR PROBE
 set -euo pipefail
+entry=${PELMORA_DESKTOP_ENTRY:?the built desktop entry, in PELMORA_DESKTOP_ENTRY}
 export PELMORA_GUI_SCREEN=1920x1080
 # shellcheck source=lib/common.bash
 source "$(dirname "$0")/lib/common.bash"
@@ -49,6 +51,12 @@ fullscreen_stored() {
 start_scaled
 expect_size 1264 816 "the default scale on 1920x1080"
 xprop -id "$WID" _NET_WM_ICON | grep -q "Icon (64 x 64)" || fail "the window has no 64x64 icon"
+# Without the class the entry names, a desktop shows the running game apart
+# from its launcher.
+entry_class=$(sed -n 's/^StartupWMClass=//p' "$entry")
+[ -n "$entry_class" ] || fail "the desktop entry names no StartupWMClass"
+[ "$(xprop -id "$WID" WM_CLASS)" = "WM_CLASS(STRING) = \"$entry_class\", \"$entry_class\"" ] ||
+  fail "the window's $(xprop -id "$WID" WM_CLASS) is not the entry's StartupWMClass $entry_class"
 
 # Filling the screen: black at the edges, the picture doubled in the middle.
 send_keys F11
