@@ -499,6 +499,7 @@ TEST(Pmdtool, CheckSaysWhatAnAuthorShouldFix) {
     std::function<void(fixtures::MemberFileRecipe&)> spoil;
     std::function<Bytes(Bytes)> cut;
     const char* finding;
+    bool alone = false;  // the only finding
   };
   const auto none = [](Bytes b) { return b; };
   const Case cases[] = {
@@ -565,6 +566,15 @@ TEST(Pmdtool, CheckSaysWhatAnAuthorShouldFix) {
          });
        },
        "member 0 action 16 (farewell after a game lost in level 3) lies at bytes "},
+      // The game takes it, every entry past the cut reading as zero.
+      {"cut inside the header", [](auto&) {},
+       [](Bytes b) {
+         b.resize(100);
+         return b;
+       },
+       "the file ends at byte 100, inside its 2162-byte header: it is cut short, and the game "
+       "reads the rest as zeros; make it again",
+       true},
   };
   for (const Case& c : cases) {
     auto recipe = fixtures::ValidPair();
@@ -575,6 +585,9 @@ TEST(Pmdtool, CheckSaysWhatAnAuthorShouldFix) {
     EXPECT_EQ(r.status, 1) << c.name;
     EXPECT_NE(r.err.find(t.Path("A.PMD") + ": " + c.finding), std::string::npos) << c.name << "\n"
                                                                                  << r.err;
+    if (c.alone) {
+      EXPECT_EQ(std::count(r.err.begin(), r.err.end(), '\n'), 1) << r.err;
+    }
     ExpectOneForm(r.err);
     // info says the same and still shows the file, which the game accepts.
     const ToolRun info = Pmdtool(t.folder, {"info", t.Path("A.PMD")});

@@ -29,6 +29,15 @@ class Checker {
   explicit Checker(const LoadedFile& f) : f_(f), d_(f.Data()), h_(f.Data().FileHeader) {}
 
   std::vector<Finding> Run() {
+    // The game reads a header cut short as zeros, so every later finding
+    // would only be an echo of the cut.
+    if (f_.Size() < kMemberFileHeaderSize) {
+      Add({}, "ends at byte " + N(int64_t(f_.Size())) + ", inside its " +
+                  N(int64_t(kMemberFileHeaderSize)) +
+                  "-byte header: it is cut short, and the game reads the rest as zeros; make "
+                  "it again");
+      return std::move(out_);
+    }
     for (int k = 0; k < kSharedSoundCount; ++k) {
       const Place p{Place::Shared, 0, k, 0};
       Block(p, h_.SharedSoundEntries[k]);

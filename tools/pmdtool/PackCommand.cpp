@@ -126,7 +126,7 @@ class Packer {
       const std::string stored = "8-bit mono " + std::to_string(sound.Rate) + " Hz";
       Note(line, Quoted(s.File) + ": " + source +
                      (source == stored ? " with other chunks or a pad byte, stored in the plain "
-                                         "layout the game rewrites"
+                                         "layout the game reads"
                                        : " stored as " + stored));
       return wave::MakeImage(sound.Samples, sound.Rate);
     } catch (const plat::MediaError& e) {
