@@ -13,8 +13,9 @@ namespace golden {
 
 namespace {
 
-// Far more than any window or sheet a test draws.
-constexpr int64_t kMaxGoldenPixels = int64_t(1) << 24;
+// Far more than any window or sheet a test draws (a demo pair's preview is
+// 18 M pixels).
+constexpr int64_t kMaxGoldenPixels = int64_t(1) << 25;
 
 std::optional<plat::Bitmap> ReadGolden(const std::filesystem::path& path) {
   if (!std::filesystem::is_regular_file(path)) return std::nullopt;

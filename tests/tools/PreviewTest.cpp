@@ -47,6 +47,25 @@ TEST(Preview, DrawsEveryActionAsTheGolden) {
   golden::ExpectMatches(*picture, "preview_pair");
 }
 
+// Each demo pair's preview: every action of both members and the pair
+// action, as the game draws them.
+class DemoPreview : public testing::TestWithParam<const char*> {};
+
+TEST_P(DemoPreview, ShowsEveryActionAsTheGolden) {
+  const std::string name = std::string(GetParam()) + ".PMD";
+  LoaderHarness t("demopreview");
+  fs::copy_file(fs::path(PELMORA_BIN_DIR) / name, t.folder / name);
+  const fs::path png = t.folder / "demo.png";
+  const ToolRun r = Pmdtool(t.folder, {"preview", t.Path(name), png.string()});
+  ASSERT_EQ(r.status, 0) << r.err;
+  const auto picture = Decode(fixtures::ReadFile(png));
+  ASSERT_TRUE(picture);
+  golden::ExpectMatches(*picture, std::string("preview_demo_") + GetParam());
+}
+
+INSTANTIATE_TEST_SUITE_P(Pairs, DemoPreview, testing::Values("HARU", "HOSHI", "NAMI"),
+                         [](const auto& info) { return std::string(info.param); });
+
 TEST(Preview, RefusesANameThatIsNotAPicture) {
   LoaderHarness t("previewname");
   t.Write("A.PMD", PreviewPair());
