@@ -70,8 +70,12 @@ void Meadow(Bitmap& b, const PairSource& pair, const MemberSource& m, int member
     }
   }
   for (int i = 0; i < 3; ++i) {
-    Cloud(b, rng.Range(10, 250), 30 + 40 * i + rng.Range(0, 20), rng.Range(0.7, 1.1),
-          pair.Decor[0]);
+    // One draw after the other: the order of a call's arguments is the
+    // compiler's choice, and the pair must come out the same from any.
+    const double s = rng.Range(0.7, 1.1);
+    const double y = 30 + 40 * i + rng.Range(0, 20);
+    const double x = rng.Range(10, 250);
+    Cloud(b, x, y, s, pair.Decor[0]);
   }
   // Far hills: a gentle wave along the horizon.
   const double phase = rng.Range(0, 6.28);
