@@ -47,14 +47,12 @@ size_t SkipUtf8Char(std::string_view in, size_t at) {
 }
 
 // Converts with iconv, writing "?" for every character that does not
-// convert. Without the converter every non-ASCII byte becomes "?".
-std::string Convert(std::string_view in, const char* to, const char* from, SkipFn skip) {
-  std::string out;
+// convert; nothing without the converter.
+std::optional<std::string> Convert(std::string_view in, const char* to, const char* from,
+                                   SkipFn skip) {
   iconv_t cd = iconv_open(to, from);
-  if (cd == reinterpret_cast<iconv_t>(-1)) {
-    for (char c : in) out.push_back(static_cast<unsigned char>(c) < 0x80 ? c : '?');
-    return out;
-  }
+  if (cd == reinterpret_cast<iconv_t>(-1)) return std::nullopt;
+  std::string out;
   std::string buffer(in.size() * 4 + 16, '\0');
   size_t at = 0;
   while (at < in.size()) {
@@ -77,14 +75,31 @@ std::string Convert(std::string_view in, const char* to, const char* from, SkipF
   return out;
 }
 
+// What is left without the converter: every non-ASCII byte becomes "?".
+std::string AsciiOnly(std::string_view in) {
+  std::string out;
+  for (char c : in) out.push_back(static_cast<unsigned char>(c) < 0x80 ? c : '?');
+  return out;
+}
+
 }  // namespace
 
-std::string SjisToUtf8(std::string_view sjis) {
+std::optional<std::string> TrySjisToUtf8(std::string_view sjis) {
   return Convert(sjis, "UTF-8", "CP932", SkipSjisByte);
 }
 
-std::string Utf8ToSjis(std::string_view utf8) {
+std::optional<std::string> TryUtf8ToSjis(std::string_view utf8) {
   return Convert(utf8, "CP932", "UTF-8", SkipUtf8Char);
+}
+
+std::string SjisToUtf8(std::string_view sjis) {
+  std::optional<std::string> text = TrySjisToUtf8(sjis);
+  return text ? std::move(*text) : AsciiOnly(sjis);
+}
+
+std::string Utf8ToSjis(std::string_view utf8) {
+  std::optional<std::string> text = TryUtf8ToSjis(utf8);
+  return text ? std::move(*text) : AsciiOnly(utf8);
 }
 
 namespace {

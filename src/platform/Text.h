@@ -1,6 +1,7 @@
 // Japanese text: the font and Shift-JIS conversion.
 #pragma once
 
+#include <optional>
 #include <stdexcept>
 #include <string>
 #include <string_view>
@@ -13,6 +14,11 @@ namespace plat {
 // "?"; never throws.
 std::string SjisToUtf8(std::string_view sjis);
 std::string Utf8ToSjis(std::string_view utf8);
+// The same, or nothing when the C library's converter cannot be loaded (it
+// is missing, or memory ran out), where a "?" for every character would
+// lose the text.
+std::optional<std::string> TrySjisToUtf8(std::string_view sjis);
+std::optional<std::string> TryUtf8ToSjis(std::string_view utf8);
 
 // Thrown when no Japanese font is installed; the message names the package.
 class FontError : public std::runtime_error {

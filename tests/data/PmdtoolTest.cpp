@@ -716,6 +716,23 @@ TEST(Pmdtool, UnpackThatCannotFinishFailsAndLeavesNoHalfFile) {
   EXPECT_EQ(status, 0);
   chmod(locked.c_str(), 0755);
 
+  // Captions without the C library's converter, as when memory runs out
+  // (glibc then cannot load its module and says the conversion is not
+  // supported): "?" for every character would lose them.
+  const fs::path gconv = t.folder / "gconv";
+  fs::create_directories(gconv);
+  std::ofstream(gconv / "gconv-modules") << "module CP932// INTERNAL NOSUCH 1\n"
+                                            "module INTERNAL CP932// NOSUCH 1\n";
+  const fs::path bare = t.folder / "bare";
+  const ToolRun unconverted = Pmdtool(t.folder, {"unpack", t.Path("A.PMD"), bare.string()}, 0,
+                                      {{"GCONV_PATH", gconv.string()}});
+  EXPECT_EQ(unconverted.status, 1);
+  EXPECT_NE(unconverted.err.find(t.Path("A.PMD") + ": the captions cannot be converted to UTF-8"),
+            std::string::npos)
+      << unconverted.err;
+  ExpectOneForm(unconverted.err);
+  expectOnlyWholeFiles(bare);
+
   // A block the game's loader leaves out for its size.
   t.Write("BIG.PMD", WithHugeSound(fixtures::MemberFileBytes(recipe), 1, 5));
   const fs::path big = t.folder / "big";

@@ -15,6 +15,7 @@
 #include <regex>
 #include <sstream>
 #include <string>
+#include <utility>
 #include <vector>
 
 extern char** environ;
@@ -33,9 +34,10 @@ inline std::string ReadText(const std::filesystem::path& p) {
 
 // Runs the built program directly (no shell), collecting its output.
 // `limitFileSize`, when not 0, caps what the program may write to a file,
-// as a full disk would.
+// as a full disk would; `env` adds variables to the program's environment.
 inline ToolRun Pmdtool(const std::filesystem::path& work, std::vector<std::string> args,
-                       rlim_t limitFileSize = 0) {
+                       rlim_t limitFileSize = 0,
+                       const std::vector<std::pair<std::string, std::string>>& env = {}) {
   const std::string program = std::string(PELMORA_BIN_DIR) + "/pmdtool";
   if (!std::filesystem::exists(program)) {
     ADD_FAILURE() << program << " is missing: build the pmdtool target";
@@ -67,6 +69,7 @@ inline ToolRun Pmdtool(const std::filesystem::path& work, std::vector<std::strin
     const std::string options =
         std::string(lsan ? lsan : "") + (lsan ? ":" : "") + "print_suppressions=0";
     setenv("LSAN_OPTIONS", options.c_str(), 1);
+    for (const auto& [name, value] : env) setenv(name.c_str(), value.c_str(), 1);
     execve(program.c_str(), argv.data(), environ);
     _exit(127);
   }

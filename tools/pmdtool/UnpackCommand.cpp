@@ -2,6 +2,7 @@
 // and a manifest that pack takes back.
 #include <cstdio>
 #include <filesystem>
+#include <optional>
 #include <stdexcept>
 
 #include "Checks.h"
@@ -135,15 +136,26 @@ class Unpacker {
 
   // A line break would end the manifest line; the balloon shows one line.
   std::string CaptionText(const std::string& sjis, int m, int a) {
-    std::string text = plat::SjisToUtf8(sjis);
-    for (char& c : text) {
+    std::optional<std::string> text = plat::TrySjisToUtf8(sjis);
+    if (!text) NoConverter();
+    for (char& c : *text) {
       if (c == '\n' || c == '\r') c = ' ';
     }
-    if (plat::Utf8ToSjis(text) != sjis) {
+    const std::optional<std::string> back = plat::TryUtf8ToSjis(*text);
+    if (!back) NoConverter();
+    if (*back != sjis) {
       Note(Describe({Place::Action, m, a, 0}) +
            " has a caption that does not survive conversion to UTF-8 unchanged");
     }
-    return text;
+    return *text;
+  }
+
+  // Without the converter every caption would be written as "?".
+  [[noreturn]] void NoConverter() const {
+    Fail(
+        "the captions cannot be converted to UTF-8: the C library's Shift-JIS converter "
+        "cannot be loaded (memory ran out, or iconv's CP932 module is missing); close other "
+        "programs and try again");
   }
 
   // Writes a whole file or nothing; returns its name.
