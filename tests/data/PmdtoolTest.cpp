@@ -420,6 +420,18 @@ TEST(Pmdtool, InfoAcceptsAValidPair) {
   EXPECT_NE(r.out.find("shared 3 (game over): 8-bit mono 22050 Hz PCM, 300 ms"), std::string::npos);
   EXPECT_NE(r.out.find("backdrop: 304x304"), std::string::npos);
   EXPECT_NE(r.out.find("accepted"), std::string::npos);
+  // A sound lasts as long as the samples its block holds, whatever its
+  // header claims.
+  auto claiming = fixtures::ValidPair();
+  Bytes w = fixtures::FlatWave(2205);
+  le::PutU32(w, 40, 1 << 20);
+  claiming.Members[0].Actions[3].Sound = w;
+  t.Write("B.PMD", fixtures::MemberFileBytes(claiming));
+  const ToolRun b = Pmdtool(t.folder, {"info", t.Path("B.PMD")});
+  EXPECT_NE(b.out.find("action 3 (second introduction in level 2): 8-bit mono 22050 Hz PCM, 100 "
+                       "ms, data size beyond the image"),
+            std::string::npos)
+      << b.out;
   const ToolRun check = Pmdtool(t.folder, {"check", t.Path("A.PMD")});
   EXPECT_EQ(check.status, 0) << check.err;
   EXPECT_EQ(check.err, "");
@@ -548,6 +560,16 @@ TEST(Pmdtool, CheckSaysWhatAnAuthorShouldFix) {
        [](auto& s) { s.Members[0].Actions[1].Sound = fixtures::Wave(Bytes(400, 0), 22050, 2, 16); },
        none,
        "member 0 action 1 (first introduction, each level) has a sound that is not 8-bit mono"},
+      {"sound claiming more than it holds",
+       [](auto& s) {
+         Bytes w = fixtures::FlatWave(2205);
+         le::PutU32(w, 40, 1 << 20);
+         s.Members[1].Actions[2].Sound = w;
+       },
+       none,
+       "member 1 action 2 (second introduction in level 1) has a sound whose header claims "
+       "1048576 bytes of samples, but it holds 2205: the game plays those it holds (100 ms) but "
+       "cannot put it on the member's side or mix it into the pair action"},
       {"over the block limit", [](auto&) {}, [](Bytes b) { return WithHugeSound(b, 0, 9); },
        "member 0 action 9 (reaction: the player let a bar pass) is left out by the game: 9000044 "
        "bytes, over the 8388608-byte limit of a block by 611436"},

@@ -5,7 +5,9 @@
 # reads ぺるもら. A close request while a box is open leaves the box open
 # and blinks it: the warning box's caption, the game-over box's edge. The
 # window destroyed by another program ends the game with status 0 and no
-# X error, on the title screen and with a box open.
+# X error, on the title screen and with a box open; so does the program's
+# connection to the X server ended from outside (xkill), its settings
+# stored as on a close request.
 # Usage: window_from_outside.sh BIN_DIR PROBE
 set -euo pipefail
 # shellcheck source=lib/common.bash
@@ -66,4 +68,24 @@ mapfile -t blink < <("$PROBE" "$WID" snap close within 2000 changed 260x2+186+12
 [ "${#blink[@]}" = 1 ] || fail "the game-over box did not blink on a close request"
 kill -0 "$PID" 2>/dev/null || fail "the close request ended the program with the game-over box open"
 destroy_window "with the game-over box open"
+
+# --- The connection to the X server killed, as xkill does. ---
+# Ends with the program's X connection killed: status 0, settings stored.
+kill_client() {  # what was on the screen
+  "$PROBE" "$WID" kill || fail "the probe could not kill the window's client"
+  expect_exit 0 20
+  [ "$(stored_balloons)" = 0 ] || fail "killing the X connection $1 did not store the settings"
+}
+rm -f "$XDG_CONFIG_HOME/pelmora/registry.txt"
+start_program
+poll_screen title3 60 "the title screen" title_screen_shown
+kill_client "on the title screen"
+
+rm -f "$XDG_CONFIG_HOME/pelmora/registry.txt"
+start_program
+poll_screen title4 60 "the title screen" title_screen_shown
+start_game
+poll_screen playing2 60 "the level message to go" level_message_gone
+poll_screen game_over2 60 "the game-over box" game_over_shown
+kill_client "with the game-over box open"
 echo "window_from_outside: ok"

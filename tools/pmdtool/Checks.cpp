@@ -128,13 +128,21 @@ class Checker {
 
   void Sound(const Place& p, const TAction& act) {
     const wave::View w(act.Sound.Bytes());
+    const int32_t length = TMemberData::WaveDuration(act.Sound.Bytes());
+    if (w.Is8BitMono() && w.DataSize() > w.Samples().size()) {
+      Add(p, "has a sound whose header claims " + N(w.DataSize()) +
+                 " bytes of samples, but it holds " + N(int64_t(w.Samples().size())) +
+                 ": the game plays those it holds (" + N(length) +
+                 " ms) but cannot put it on the member's side or mix it into the pair action; "
+                 "store it through pmdtool pack");
+      return;
+    }
     if (!w.Is8BitMono() || !w.DataFits()) {
       Add(p,
           "has a sound that is not 8-bit mono PCM: the game plays it but cannot put it on the "
           "member's side or mix it into the pair action; store it through pmdtool pack");
       return;
     }
-    const int32_t length = TMemberData::WaveDuration(act.Sound.Bytes());
     for (size_t i = 0; i < act.Keyframes.size(); ++i) {
       if (act.Keyframes[i].Time > length) {
         Add({Place::Key, p.Member, p.Index, int(i)},

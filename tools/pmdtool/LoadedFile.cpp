@@ -70,8 +70,9 @@ std::string DescribeWave(std::span<const uint8_t> image) {
       " " + std::to_string(w.SampleRate()) + " Hz" +
       (w.FormatTag() == wave::kFormatPcm ? " PCM"
                                          : " (format " + std::to_string(w.FormatTag()) + ")");
+  // As long as the samples the image holds, whatever its header claims.
   s += w.BytesPerSecond()
-           ? ", " + std::to_string(uint64_t(w.DataSize()) * 1000 / w.BytesPerSecond()) + " ms"
+           ? ", " + std::to_string(uint64_t(w.Samples().size()) * 1000 / w.BytesPerSecond()) + " ms"
            : ", length unknown";
   if (!w.DataFits()) s += ", data size beyond the image";
   return s;

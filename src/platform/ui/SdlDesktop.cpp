@@ -116,10 +116,12 @@ SdlDesktop::~SdlDesktop() {
     SDL_SetCursor(SDL_GetDefaultCursor());
     SDL_FreeCursor(waitCursor_);
   }
-  SDL_QuitSubSystem(SDL_INIT_VIDEO);
+  // SDL's end destroys the windows left, waiting on the dead connection.
+  if (!(x11_ && ConnectionLost())) SDL_QuitSubSystem(SDL_INIT_VIDEO);
 }
 
 void SdlDesktop::DestroyNative(SDL_Window* window) const {
+  if (x11_ && ConnectionLost()) return;  // gone with the connection; SDL would wait for ever
   if (x11_) {
     DestroyWindow(window);
   } else {
@@ -164,7 +166,10 @@ void SdlDesktop::Open(DesktopWindow& w) {
   MakeTexture(n, f.Width(), f.Height());
   ApplyIcon(n.Window);
   w.ShownCaption = f.Caption;
-  if (x11_) NameWindow(n.Window, f.Caption, app_.Options().WindowClass);
+  if (x11_) {
+    NameWindow(n.Window, f.Caption, app_.Options().WindowClass);
+    SurviveLostConnection(n.Window);
+  }
   natives_[&w] = n;
   SDL_ShowWindow(n.Window);
   SDL_RaiseWindow(n.Window);
@@ -373,11 +378,26 @@ uint32_t SdlDesktop::IdOf(uint32_t sdlId) {
 void SdlDesktop::Pump() {
   SDL_Event ev;
   while (SDL_PollEvent(&ev)) Translate(ev);
+  // The connection killed from outside: every window is gone with it, so the
+  // program ends as when its main window is destroyed.
+  if (x11_ && ConnectionLost() && !lossPosted_) {
+    lossPosted_ = true;
+    InputEvent e;
+    e.Type = InputEvent::Kind::QuitRequest;
+    app_.Loop().Post(e);
+  }
 }
 
 void SdlDesktop::WaitUntil(TimeUs deadline) {
   const TimeUs left = deadline - app_.Loop().Now();
   if (left <= 0 || SDL_HasEvents(SDL_FIRSTEVENT, SDL_LASTEVENT)) return;
+  // A dead connection always reads as ready: SDL's wait would spin.
+  if (x11_ && ConnectionLost()) {
+    const timespec rest{static_cast<time_t>(left / 1000000),
+                        static_cast<long>(left % 1000000) * 1000};
+    nanosleep(&rest, nullptr);
+    return;
+  }
   // SDL's wait counts whole milliseconds; a plain sleep covers the part of a
   // millisecond left over, blind to input for less than that.
   if (left >= 1000) {

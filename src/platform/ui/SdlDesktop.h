@@ -102,7 +102,8 @@ class SdlDesktop final : public EventSource {
   SDL_Surface* icon_ = nullptr;
   std::map<SDL_JoystickID, SDL_GameController*> pads_;
   std::map<const DesktopWindow*, Native> natives_;
-  bool x11_ = false;  // the desktop is an X server
+  bool x11_ = false;         // the desktop is an X server
+  bool lossPosted_ = false;  // the end of a lost X connection is on its way
   SDL_Cursor* waitCursor_ = nullptr;
   bool textInput_ = false;
   Rect textRect_;

@@ -5,11 +5,24 @@
 #include <X11/Xlib.h>
 #include <X11/Xutil.h>
 
+#include <atomic>
+
 namespace plat {
 
 namespace {
 
 XErrorHandler gPrevious = nullptr;
+std::atomic<bool> gConnectionLost{false};
+
+// In place of Xlib's own, which print a line and end the process.
+int OnConnectionLost(Display*) {
+  gConnectionLost = true;
+  return 0;
+}
+
+void OnConnectionLostExit(Display*, void*) {
+  gConnectionLost = true;
+}
 
 int OnXError(Display* display, XErrorEvent* error) {
   if (error->error_code == BadWindow || error->error_code == BadDrawable) return 0;
@@ -54,6 +67,17 @@ void DestroyWindow(SDL_Window* window) {
   Display* display = X11Info(window, info) ? info.info.x11.display : nullptr;
   SDL_DestroyWindow(window);
   if (display) XSync(display, False);
+}
+
+void SurviveLostConnection(SDL_Window* window) {
+  SDL_SysWMinfo info;
+  if (!X11Info(window, info)) return;
+  XSetIOErrorHandler(&OnConnectionLost);
+  XSetIOErrorExitHandler(info.info.x11.display, &OnConnectionLostExit, nullptr);
+}
+
+bool ConnectionLost() {
+  return gConnectionLost;
 }
 
 bool DestroyedFromOutside(const SDL_SysWMmsg& message, SDL_Window* window) {

@@ -32,4 +32,13 @@ void DestroyWindow(SDL_Window* window);
 // by someone else.
 bool DestroyedFromOutside(const SDL_SysWMmsg& message, SDL_Window* window);
 
+// Keeps Xlib from ending the process when the connection behind the window
+// ends (the program's client killed by xkill, the server gone): the game
+// is to end as on the session's end, saving what it keeps. Xlib's calls on
+// the dead connection then come back at once, but SDL's waits for the
+// server's answer to a window being shown, hidden or destroyed never end,
+// so no window is touched any more once ConnectionLost() is true.
+void SurviveLostConnection(SDL_Window* window);
+bool ConnectionLost();
+
 }  // namespace plat

@@ -24,6 +24,8 @@
 //                  button does (WM_DELETE_WINDOW)
 //   destroy        destroy the window from outside, as a desktop tool or a
 //                  crashed window manager can
+//   kill           end the connection of the window's program to the X
+//                  server, as xkill and xdotool windowkill do
 //
 // Exit status: 0 when every step ran, 1 when a wait timed out or the window
 // could not be read (the message names what the pixels showed), 2 for a bad
@@ -278,6 +280,12 @@ class Probe {
     return true;
   }
 
+  bool Kill() const {
+    XKillClient(display_, window_);
+    XSync(display_, False);
+    return true;
+  }
+
  private:
   // The whole window, row by row.
   bool GrabAll(std::vector<Rgb>& pixels, int& width, int& height) const {
@@ -314,7 +322,7 @@ class Probe {
 bool IsStep(std::string_view word) {
   return word == "within" || word == "after" || word == "by" || word == "wait" || word == "count" ||
          word == "snap" || word == "changed" || word == "time" || word == "key" || word == "shot" ||
-         word == "close" || word == "destroy";
+         word == "close" || word == "destroy" || word == "kill";
 }
 
 // The operands of the step at argv[i]: the words up to the next step, each
@@ -338,7 +346,10 @@ auto Operands(int argc, char** argv, int& i, Parse parse)
 bool Valid(int argc, char** argv) {
   for (int i = 2; i < argc; ++i) {
     const std::string_view step = argv[i];
-    if (step == "time" || step == "snap" || step == "close" || step == "destroy") continue;
+    if (step == "time" || step == "snap" || step == "close" || step == "destroy" ||
+        step == "kill") {
+      continue;
+    }
     if (step == "changed") {
       if (!Operands(argc, argv, i, ParsePart)) return false;
       continue;
@@ -368,6 +379,8 @@ int Run(Probe& probe, int argc, char** argv) {
       ok = probe.Close();
     } else if (step == "destroy") {
       ok = probe.Destroy();
+    } else if (step == "kill") {
+      ok = probe.Kill();
     } else if (step == "changed") {
       ok = probe.Changed(*Operands(argc, argv, i, ParsePart), withinMs);
     } else if (step == "wait" || step == "count") {
@@ -410,7 +423,7 @@ int main(int argc, char** argv) {
     std::fprintf(stderr,
                  "usage: gui-probe WID STEP...   (steps: within MS, after EPOCH_MS, by EPOCH_MS,\n"
                  "       wait COND..., count COND..., snap, changed WxH+X+Y..., time,\n"
-                 "       key KEYSYM, shot FILE, close, destroy;\n"
+                 "       key KEYSYM, shot FILE, close, destroy, kill;\n"
                  "       COND is X,Y=RRGGBB or X,Y!=RRGGBB)\n");
     return 2;
   }
