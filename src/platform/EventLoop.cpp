@@ -15,6 +15,10 @@ constexpr TimeUs kNever = std::numeric_limits<TimeUs>::max();
 // how long the processor takes to come back, a few tens of microseconds on
 // a quiet machine; what the machine takes beyond that, no wait can win back.
 constexpr TimeUs kSpinUs = 300;
+// An ordinary deadline due less than this before a punctual one waits for
+// it, and never longer than this past its own time: more than what drawing
+// takes, less than anyone sees of a picture shown that much later.
+constexpr TimeUs kYieldUs = 4000;
 // With nothing pending, wake now and then rather than hand the desktop an
 // endless timeout.
 constexpr TimeUs kMaxDesktopWaitUs = 1000000;
@@ -31,11 +35,11 @@ void SleepUntil(TimeUs t) {
 
 EventLoop::EventLoop(Clock& clock) : clock_(clock) {}
 
-EventLoop::DeadlineId EventLoop::AddDeadline(TimeUs at, std::function<void()> fn) {
+EventLoop::DeadlineId EventLoop::AddDeadline(TimeUs at, std::function<void()> fn, Timing timing) {
   const DeadlineId id = nextId_++;
   // A multimap inserts equal keys after the existing ones, which keeps equal
   // deadlines in the order they were added.
-  auto it = deadlines_.emplace(at, Pending{id, std::move(fn)});
+  auto it = deadlines_.emplace(at, Pending{id, std::move(fn), timing});
   byId_.emplace(id, it);
   return id;
 }
@@ -75,9 +79,24 @@ bool EventLoop::RunDueInput() {
   return ran;
 }
 
+EventLoop::Deadlines::iterator EventLoop::NextToRun(TimeUs now) {
+  const auto first = deadlines_.begin();
+  // Simulated time does not pass while a callback runs, so nothing can make
+  // a punctual deadline late there: the order stays that of the deadlines.
+  if (first == deadlines_.end() || clock_.IsVirtual() || first->second.How == Timing::Punctual ||
+      now - first->first >= kYieldUs) {
+    return first;
+  }
+  for (auto it = std::next(first); it != deadlines_.end() && it->first - first->first < kYieldUs;
+       ++it) {
+    if (it->second.How == Timing::Punctual) return it;
+  }
+  return first;
+}
+
 bool EventLoop::RunDueDeadline(DeadlineId firstNew) {
   const TimeUs now = clock_.Now();
-  const auto it = deadlines_.begin();
+  const auto it = NextToRun(now);
   if (it == deadlines_.end() || it->first > now || it->second.Id >= firstNew) return false;
   std::function<void()> fn = std::move(it->second.Fn);
   lastLateness_ = now - it->first;
@@ -90,7 +109,10 @@ bool EventLoop::RunDueDeadline(DeadlineId firstNew) {
 }
 
 bool EventLoop::RunOnce() {
-  if (source_) source_->Pump();
+  // Straight after a spin the deadline goes first: the desktop was looked at
+  // a moment ago, and input that came during the spin follows it.
+  if (source_ && !spun_) source_->Pump();
+  spun_ = false;
   const DeadlineId firstNew = nextId_;
   bool ran = RunDueInput();
   while (RunDueDeadline(firstNew)) {
@@ -105,7 +127,8 @@ bool EventLoop::RunOnce() {
 
 bool EventLoop::WaitForNext(TimeUs limit) {
   if (!posted_.empty()) return true;
-  const TimeUs target = std::min(deadlines_.empty() ? kNever : NextDeadline(), limit);
+  const auto next = NextToRun(clock_.Now());
+  const TimeUs target = std::min(next == deadlines_.end() ? kNever : next->first, limit);
   if (clock_.IsVirtual()) {
     // Simulated time never sleeps: jump straight to what happens next.
     if (target == kNever) return false;
@@ -129,6 +152,7 @@ bool EventLoop::WaitForNext(TimeUs limit) {
   // after the deadline has run.
   while (clock_.Now() < target) {
   }
+  spun_ = true;
   return true;
 }
 

@@ -38,12 +38,21 @@ class EventLoop {
   Clock& GetClock() { return clock_; }
   TimeUs Now() const { return clock_.Now(); }
 
+  // How a deadline stands against the others due about the same time.
+  enum class Timing {
+    Ordinary,
+    // On the real clock, an ordinary deadline due shortly before this one
+    // runs after it: a callback that draws takes up to a millisecond or so,
+    // which would make this one late.
+    Punctual,
+  };
+
   // One-shot deadline. Due deadlines run in deadline order (equal deadlines
-  // in the order they were added), one at a time, on this thread. On the
-  // real clock the loop sleeps to a fraction of a millisecond before the
-  // earliest one and spins the rest on the clock, so it runs as close to its
-  // time as the machine allows.
-  DeadlineId AddDeadline(TimeUs at, std::function<void()> fn);
+  // in the order they were added), one at a time, on this thread, but for
+  // the yielding to a punctual one above. On the real clock the loop sleeps
+  // to a fraction of a millisecond before the next one and spins the rest on
+  // the clock, so it runs as close to its time as the machine allows.
+  DeadlineId AddDeadline(TimeUs at, std::function<void()> fn, Timing timing = Timing::Ordinary);
   // A cancelled deadline never runs. False when it was not pending.
   bool CancelDeadline(DeadlineId id);
   bool IsPending(DeadlineId id) const;
@@ -84,7 +93,15 @@ class EventLoop {
  private:
   // (See EventLoop.cpp.)
   bool RunDueInput();
-  // Runs the earliest due deadline unless it was added at or after
+  struct Pending {
+    DeadlineId Id;
+    std::function<void()> Fn;
+    Timing How;
+  };
+  using Deadlines = std::multimap<TimeUs, Pending>;
+  // The deadline to run next: the earliest, or a punctual one it yields to.
+  Deadlines::iterator NextToRun(TimeUs now);
+  // Runs the next due deadline unless it was added at or after
   // `firstNew` (those wait for the next pass, so a deadline that re-adds
   // itself at once cannot starve input).
   bool RunDueDeadline(DeadlineId firstNew);
@@ -96,16 +113,12 @@ class EventLoop {
   Clock& clock_;
   EventSource* source_ = nullptr;
   InputHandler inputHandler_;
-  struct Pending {
-    DeadlineId Id;
-    std::function<void()> Fn;
-  };
-  using Deadlines = std::multimap<TimeUs, Pending>;
   Deadlines deadlines_;
   std::map<DeadlineId, Deadlines::iterator> byId_;
   DeadlineId nextId_ = 1;
   std::deque<InputEvent> posted_;
   bool quit_ = false;
+  bool spun_ = false;  // the last wait spun up to a deadline
   TimeUs lastLateness_ = 0;
 };
 

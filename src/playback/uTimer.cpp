@@ -83,8 +83,12 @@ void StartSlot(int slot) {
   const plat::TimeUs delayUs = static_cast<plat::TimeUs>(std::max<int32_t>(s.Interval, 0)) * 1000;
   const uint64_t start = ++gStartCount;
   gCurrentStart[slot] = start;
-  s.TimerHandle =
-      gLoop->AddDeadline(gLoop->Now() + delayUs, [slot, start] { Expire(slot, start); });
+  // The tempo tick is what the player presses to: a keyframe, which draws,
+  // or a sound's end due just before it waits until the tick has run.
+  const auto timing =
+      slot == kBeatSlot ? plat::EventLoop::Timing::Punctual : plat::EventLoop::Timing::Ordinary;
+  s.TimerHandle = gLoop->AddDeadline(
+      gLoop->Now() + delayUs, [slot, start] { Expire(slot, start); }, timing);
   s.Active = s.TimerHandle != 0;
 }
 

@@ -298,6 +298,12 @@ TEST_F(Running, VirtualClockSimulatesHoursWithoutSleeping) {
   EXPECT_EQ(ticks, 3600 * 20);
 }
 
+// Keeps the thread busy, as a callback that draws does.
+void Busy(const RealClock& clock, TimeUs span) {
+  for (const TimeUs end = clock.Now() + span; clock.Now() < end;) {
+  }
+}
+
 TEST(RealClockLoop, DeadlinesNeverRunEarly) {
   RealClock clock;
   EventLoop loop(clock);
@@ -350,14 +356,87 @@ TEST(RealClockLoop, DeadlinesRunInDeadlineOrderWhateverTheirCallbacksTake) {
   const TimeUs t0 = clock.Now();
   loop.AddDeadline(t0 + 5 * kMs, [&] {
     order.push_back("busy");
-    for (const TimeUs end = clock.Now() + 3 * kMs; clock.Now() < end;) {
-    }
+    Busy(clock, 3 * kMs);
   });
   loop.AddDeadline(t0 + 7 * kMs, [&] { order.push_back("b1"); });
   loop.AddDeadline(t0 + 6 * kMs, [&] { order.push_back("a"); });
   loop.AddDeadline(t0 + 7 * kMs, [&] { order.push_back("b2"); });
   loop.Run();
   EXPECT_EQ(order, (std::vector<std::string>{"busy", "a", "b1", "b2"}));
+}
+
+TEST(RealClockLoop, AnOrdinaryDeadlineDueJustBeforeAPunctualOneRunsAfterIt) {
+  RealClock clock;
+  EventLoop loop(clock);
+  std::vector<std::string> order;
+  const TimeUs t0 = clock.Now();
+  const auto add = [&](TimeUs at, std::string name, EventLoop::Timing how) {
+    loop.AddDeadline(
+        at,
+        [&order, &clock, name] {
+          order.push_back(name);
+          Busy(clock, 2 * kMs);
+        },
+        how);
+  };
+  add(t0 + 5 * kMs, "keyframe", EventLoop::Timing::Ordinary);
+  add(t0 + 6 * kMs, "tick", EventLoop::Timing::Punctual);
+  // Far enough apart, each keeps its turn.
+  add(t0 + 20 * kMs, "late keyframe", EventLoop::Timing::Ordinary);
+  add(t0 + 40 * kMs, "late tick", EventLoop::Timing::Punctual);
+  loop.Run();
+  EXPECT_EQ(order, (std::vector<std::string>{"tick", "keyframe", "late keyframe", "late tick"}));
+}
+
+TEST(RealClockLoop, AnOrdinaryDeadlineYieldsOnlyForAMomentToPunctualOnes) {
+  // Punctual deadlines 1 ms apart for 20 ms: the ordinary one due with the
+  // first of them runs after some, long before the last.
+  RealClock clock;
+  EventLoop loop(clock);
+  std::vector<std::string> order;
+  const TimeUs t0 = clock.Now() + 5 * kMs;
+  loop.AddDeadline(t0, [&] { order.push_back("ordinary"); });
+  for (int i = 0; i < 20; ++i) {
+    loop.AddDeadline(
+        t0 + 500 + i * kMs, [&order] { order.push_back("punctual"); }, EventLoop::Timing::Punctual);
+  }
+  loop.Run();
+  const auto at = std::find(order.begin(), order.end(), "ordinary") - order.begin();
+  EXPECT_GT(at, 0);
+  EXPECT_LT(at, 10);
+}
+
+TEST_F(DeadlineOrder, OnASimulatedClockEveryDeadlineKeepsItsTurn) {
+  Mark(5 * kMs, "keyframe");
+  loop.AddDeadline(
+      5 * kMs + 500, [&] { log.push_back("tick"); }, EventLoop::Timing::Punctual);
+  loop.RunUntilTime(10 * kMs);
+  EXPECT_EQ(log, (std::vector<std::string>{"keyframe@5", "tick"}));
+}
+
+TEST(RealClockLoop, ADeadlineReachedBySpinningRunsBeforeTheDesktopIsLookedAtAgain) {
+  // After the desktop's wait, the loop looks at the desktop once, spins to
+  // the deadline and runs it; input that came during the spin follows.
+  RealClock clock;
+  EventLoop loop(clock);
+  struct CountingSource : FakeSource {
+    std::vector<std::string>* events = nullptr;
+    void Pump() override {
+      events->push_back("pump");
+      FakeSource::Pump();
+    }
+  } source;
+  std::vector<std::string> events;
+  source.events = &events;
+  source.loop = &loop;
+  source.onWait = [&](TimeUs) { events.push_back("wait"); };
+  loop.SetEventSource(&source);
+  const TimeUs at = clock.Now() + 20 * kMs;
+  loop.AddDeadline(at, [&] { events.push_back("deadline"); });
+  loop.RunUntil([&] { return !events.empty() && events.back() == "deadline"; }, at + 100 * kMs);
+  const auto lastWait = std::find(events.rbegin(), events.rend(), "wait");
+  ASSERT_NE(lastWait, events.rend());
+  EXPECT_EQ(std::count(events.rbegin(), lastWait, std::string("pump")), 1);
 }
 
 // --- The loop's thread priority ---

@@ -264,8 +264,10 @@ TEST_F(TimerSlotsTest, ObserverHearsEachExpiryBeforeItsCallbackWithItsLateness) 
 
 TEST(TimerSlotsRealClock, SlotsExpiringAtNearlyTheSameMomentRunInExpiryOrderAndNeverEarly) {
   // All four slots due within 2 ms of each other, started out of order: each
-  // runs at or after its due time, in the order of the due times (equal ones
-  // in the order started), one after the other.
+  // runs at or after its due time, one after the other, in the order of the
+  // due times, but for the tempo slot (3), which goes before slot 0 due a
+  // moment earlier: a picture drawn just after a tick is not seen, a tick
+  // late by a drawing is heard.
   plat::RealClock clock;
   plat::EventLoop loop(clock);
   InitTimerSlots(loop);
@@ -285,7 +287,7 @@ TEST(TimerSlotsRealClock, SlotsExpiringAtNearlyTheSameMomentRunInExpiryOrderAndN
   }
   loop.RunUntilTime(clock.Now() + 40 * kMs);
   DoneTimerSlots();
-  EXPECT_EQ(order, (std::vector<int>{0, 3, 2, 1}));
+  EXPECT_EQ(order, (std::vector<int>{3, 0, 2, 1}));
   for (int slot = 0; slot < kTimerSlotCount; ++slot)
     EXPECT_GE(ranAt[size_t(slot)], due[size_t(slot)]);
 }
