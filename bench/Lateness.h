@@ -59,9 +59,8 @@ inline std::vector<TimeUs> BareSleepLateness(int count, TimeUs interval) {
 // clock and counts every gap between two readings. Such gaps come from
 // below the program (interrupts, or a virtual machine's host running
 // something else), so no wait inside the program can be more punctual.
-// A 1 ms sleep after every 5 ms keeps a real-time thread under the kernel's
-// limit (95 % of each second), which would otherwise stop it for 50 ms, and
-// within the program's own budget.
+// A 1 ms sleep after every 5 ms leaves the processor to the rest of the
+// machine now and then, as the game's loop does between ticks.
 struct Stalls {
   int over200us = 0, over1ms = 0;
   TimeUs longest = 0;

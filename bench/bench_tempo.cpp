@@ -292,7 +292,7 @@ int main(int argc, char** argv) {
               bufferMs);
 
   // As the program does before its loop runs.
-  if (plat::RaiseThreadPriority() == plat::ThreadPriority::Realtime) device->AskRealtime();
+  plat::RaiseThreadPriority();
   std::printf("scheduling: the loop's thread %s; the device's thread %s\n", SchedulingOf(0).c_str(),
               AudioThread() != 0 ? SchedulingOf(AudioThread()).c_str() : "not found");
 
@@ -340,8 +340,6 @@ int main(int argc, char** argv) {
           std::fprintf(stderr, "bench_tempo: %d ms was not played in the top level\n", tempo);
         }
       }
-      // The kernel takes real-time away from a thread that ran too long
-      // without sleeping; every tick after that waited as an ordinary one.
       std::printf("after the ticks: the loop's thread %s; the device's thread %s\n",
                   SchedulingOf(0).c_str(),
                   AudioThread() != 0 ? SchedulingOf(AudioThread()).c_str() : "not found");

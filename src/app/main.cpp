@@ -147,7 +147,7 @@ int RunGame(plat::AppOptions options, const TGameFolders& folders) {
   });
   app.SetIcon(DrawGameIcon(form.Atlas(), kWindowIconSize));
   form.NameDialog();
-  if (plat::RaiseThreadPriority() == plat::ThreadPriority::Realtime) sound.AskRealtime();
+  plat::RaiseThreadPriority();
   app.Run();
   SaveFullScreen(registry, app.FullScreen());
   return EXIT_SUCCESS;

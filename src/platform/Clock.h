@@ -38,20 +38,11 @@ class VirtualClock final : public Clock {
 };
 
 // Asks that the calling thread run ahead of ordinary programs, so the
-// thread that keeps the beat wakes on time when the machine is busy: first
-// real-time scheduling from the kernel (first in, first out, at the lowest
-// priority), which a thread gets where the user may have it; should the
-// thread then ever run for kRealtimeBudgetUs without sleeping, it drops back
-// to ordinary scheduling for good, so a fault cannot freeze the desktop.
-// Otherwise SDL's time-critical priority, which SDL gives as the highest
-// ordinary priority, itself where allowed and otherwise through the
-// desktop's real-time service (rtkit). Without either the thread carries on
-// as it was.
-enum class ThreadPriority { Ordinary, High, Realtime };
-ThreadPriority RaiseThreadPriority();
-constexpr TimeUs kRealtimeBudgetUs = 200000;
-// The real-time part of that alone, `aboveLowest` steps above the lowest
-// priority, for a thread that must run before the loop's. True when given.
-bool AskRealtimeScheduling(int aboveLowest = 0);
+// thread that keeps the beat wakes on time when the machine is busy: SDL's
+// time-critical priority, which SDL gives as the highest ordinary priority,
+// itself where allowed and otherwise through the desktop's real-time
+// service (rtkit). True when given; otherwise the thread carries on as it
+// was.
+bool RaiseThreadPriority();
 
 }  // namespace plat

@@ -68,7 +68,6 @@ struct SdlSoundOut::Impl {
   std::atomic<TimeUs> startedAt{-1};
   std::atomic<uint64_t> underruns{0};
   TimeUs lastCallback = -1;  // audio thread only
-  std::atomic<bool> askRealtime{false};
 
   static void Callback(void* userdata, Uint8* stream, int len) {
     static_cast<Impl*>(userdata)->Fill(reinterpret_cast<int16_t*>(stream),
@@ -76,7 +75,6 @@ struct SdlSoundOut::Impl {
   }
 
   void Fill(int16_t* out, size_t samples) {
-    if (askRealtime.exchange(false)) AskRealtimeScheduling(1);
     const TimeUs now = RealClock{}.Now();
     const size_t left = sound.size() - pos;
     // SDL does not report underruns; a callback later than the two buffers
@@ -163,9 +161,6 @@ int SdlSoundOut::DeviceBufferFrames() const {
 }
 const std::string& SdlSoundOut::DriverName() const {
   return impl_->driver;
-}
-void SdlSoundOut::AskRealtime() {
-  impl_->askRealtime = true;
 }
 
 TimeUs SdlSoundOut::LastStartInCallback() const {

@@ -44,11 +44,6 @@ class SdlSoundOut final : public SoundOut {
   TimeUs LastStartInCallback() const;
   uint64_t Underruns() const;
 
-  // Asks for real-time scheduling of the device's thread, one step above the
-  // loop's, so the device is fed on time however busy the loop is; for when
-  // the loop's thread got it. The thread asks at its next callback.
-  void AskRealtime();
-
  private:
   struct Impl;
   std::unique_ptr<Impl> impl_;

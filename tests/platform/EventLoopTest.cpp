@@ -5,7 +5,6 @@
 #include <sched.h>
 #include <sys/resource.h>
 #include <sys/syscall.h>
-#include <time.h>
 #include <unistd.h>
 
 #include <algorithm>
@@ -369,11 +368,13 @@ TEST(RealClockLoop, AnOrdinaryDeadlineDueJustBeforeAPunctualOneRunsAfterIt) {
   RealClock clock;
   EventLoop loop(clock);
   std::vector<std::string> order;
+  TimeUs firstStart = -1;
   const TimeUs t0 = clock.Now();
   const auto add = [&](TimeUs at, std::string name, EventLoop::Timing how) {
     loop.AddDeadline(
         at,
-        [&order, &clock, name] {
+        [&order, &clock, &firstStart, name] {
+          if (firstStart < 0) firstStart = clock.Now();
           order.push_back(name);
           Busy(clock, 2 * kMs);
         },
@@ -385,7 +386,15 @@ TEST(RealClockLoop, AnOrdinaryDeadlineDueJustBeforeAPunctualOneRunsAfterIt) {
   add(t0 + 20 * kMs, "late keyframe", EventLoop::Timing::Ordinary);
   add(t0 + 40 * kMs, "late tick", EventLoop::Timing::Punctual);
   loop.Run();
-  EXPECT_EQ(order, (std::vector<std::string>{"tick", "keyframe", "late keyframe", "late tick"}));
+  // A loop that got the processor back 4 ms or more past the keyframe's time
+  // (a busy machine) runs it first: it is never held longer than that.
+  const bool keyframeHeldTooLong = firstStart - (t0 + 5 * kMs) >= 4 * kMs;
+  const std::vector<std::string> expected =
+      keyframeHeldTooLong
+          ? std::vector<std::string>{"keyframe", "tick", "late keyframe", "late tick"}
+          : std::vector<std::string>{"tick", "keyframe", "late keyframe", "late tick"};
+  EXPECT_EQ(order, expected) << "the first ran " << firstStart - (t0 + 5 * kMs)
+                             << " us past the keyframe's time";
 }
 
 TEST(RealClockLoop, AnOrdinaryDeadlineYieldsOnlyForAMomentToPunctualOnes) {
@@ -469,54 +478,27 @@ int PolicyOfThisThread() {
 
 TEST(LoopThreadPriority, WhatItReportsIsWhatTheThreadGot) {
   // Without the right the desktop's real-time service may still grant a
-  // higher priority; where there is none, the request is refused.
+  // higher priority; where there is none, the request is refused. Either
+  // way the thread stays in ordinary scheduling, where it cannot freeze the
+  // desktop however long it runs.
   for (const bool mayRaise : {true, false}) {
     SCOPED_TRACE(mayRaise ? "with the right" : "without the right");
     OnOwnThread([mayRaise] {
       if (!mayRaise) DropRightToRaisePriority();
       const int before = getpriority(PRIO_PROCESS, id_t(gettid()));
-      const ThreadPriority got = RaiseThreadPriority();
+      const bool raised = RaiseThreadPriority();
       const int after = getpriority(PRIO_PROCESS, id_t(gettid()));
-      switch (got) {
-        case ThreadPriority::Realtime:
-          EXPECT_EQ(PolicyOfThisThread(), SCHED_FIFO);
-          break;
-        case ThreadPriority::High:
-          EXPECT_EQ(PolicyOfThisThread(), SCHED_OTHER);
-          EXPECT_LT(after, before);
-          break;
-        case ThreadPriority::Ordinary:
-          EXPECT_EQ(PolicyOfThisThread(), SCHED_OTHER);
-          EXPECT_EQ(after, before);
-          break;
+      EXPECT_EQ(PolicyOfThisThread(), SCHED_OTHER);
+      if (raised) {
+        EXPECT_LT(after, before);
+      } else {
+        EXPECT_EQ(after, before);
+      }
+      if (mayRaise) {
+        EXPECT_TRUE(raised) << "root may raise its own priority";
       }
     });
   }
-}
-
-TEST(LoopThreadPriority, RealTimeEndsForGoodOnceTheThreadRunsItsBudgetWithoutSleeping) {
-  bool granted = false;
-  TimeUs ranFor = 0;
-  int policyAfter = -1;
-  OnOwnThread([&] {
-    granted = RaiseThreadPriority() == ThreadPriority::Realtime;
-    if (!granted) return;
-    // A fault that never sleeps: spin until the kernel's warning has taken
-    // real-time away, or for ten budgets.
-    RealClock clock;
-    const TimeUs start = clock.Now();
-    while (PolicyOfThisThread() == SCHED_FIFO && clock.Now() - start < 10 * kRealtimeBudgetUs) {
-    }
-    ranFor = clock.Now() - start;
-    const timespec pause{0, 1000000};
-    nanosleep(&pause, nullptr);
-    policyAfter = PolicyOfThisThread();
-  });
-  if (!granted) GTEST_SKIP() << "real-time scheduling is not allowed here";
-  EXPECT_EQ(policyAfter, SCHED_OTHER);
-  // The kernel counts the budget in scheduler ticks.
-  EXPECT_GE(ranFor, kRealtimeBudgetUs * 3 / 4);
-  EXPECT_LT(ranFor, 10 * kRealtimeBudgetUs);
 }
 
 // --- WindowTimer ---
