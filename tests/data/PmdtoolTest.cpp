@@ -5,6 +5,7 @@
 
 #include <fstream>
 #include <iterator>
+#include <map>
 #include <random>
 
 #include "LoaderHarness.h"
@@ -683,6 +684,32 @@ TEST(Pmdtool, UnpackWritesSoundsInTheFormPackKeeps) {
   }
 }
 
+// A folder that holds a manifest, the author's own or an earlier unpack's,
+// is never written over.
+TEST(Pmdtool, UnpackLeavesAFolderWithAManifestAsItWas) {
+  LoaderHarness t("pmdkeep");
+  t.Write("A.PMD", fixtures::ValidPair());
+  const fs::path work = t.folder / "my pair";
+  ASSERT_EQ(Pmdtool(t.folder, {"new", work.string()}).status, 0);
+  fixtures::WriteFile(work / "manifest.txt", Bytes{'#', ' ', 'm', 'i', 'n', 'e', '\n'});
+  std::map<fs::path, Bytes> before;
+  for (const auto& entry : fs::directory_iterator(work)) {
+    before[entry.path()] = fixtures::ReadFile(entry.path());
+  }
+  const ToolRun r = Pmdtool(t.folder, {"unpack", t.Path("A.PMD"), work.string()});
+  EXPECT_EQ(r.status, 1);
+  EXPECT_NE(r.err.find((work / "manifest.txt").string() +
+                       ": already there; choose a new folder, so no work of yours is overwritten"),
+            std::string::npos)
+      << r.err;
+  ExpectOneForm(r.err);
+  std::map<fs::path, Bytes> after;
+  for (const auto& entry : fs::directory_iterator(work)) {
+    after[entry.path()] = fixtures::ReadFile(entry.path());
+  }
+  EXPECT_EQ(after, before);
+}
+
 // Unpack that cannot finish fails with the reason, and every file it
 // leaves is whole; the manifest, written last, is not there.
 TEST(Pmdtool, UnpackThatCannotFinishFailsAndLeavesNoHalfFile) {
@@ -715,11 +742,9 @@ TEST(Pmdtool, UnpackThatCannotFinishFailsAndLeavesNoHalfFile) {
   ExpectOneForm(r.err);
   expectOnlyWholeFiles(full);
 
-  // A folder that may not be written, for a user who is not root; an
-  // earlier manifest there is not left to name files of another pair.
+  // A folder that may not be written, for a user who is not root.
   const fs::path locked = t.folder / "locked";
   fs::create_directories(locked);
-  fixtures::WriteFile(locked / "manifest.txt", Bytes{'x'});
   ASSERT_EQ(chmod(t.folder.c_str(), 0755), 0);
   ASSERT_EQ(chmod(t.Path("A.PMD").c_str(), 0644), 0);
   ASSERT_EQ(chmod(locked.c_str(), 0555), 0);
@@ -729,8 +754,9 @@ TEST(Pmdtool, UnpackThatCannotFinishFailsAndLeavesNoHalfFile) {
   const int status = fixtures::RunInChild(
       [&] {
         const ToolRun u = Pmdtool(logs, {"unpack", t.Path("A.PMD"), locked.string()});
-        return u.status == 1 && u.err.find("cannot be made or cleared (Permission denied)") !=
-                                    std::string::npos
+        return u.status == 1 && u.err.find(
+                                    "/locked/shared0.wav cannot be written (Permission "
+                                    "denied)") != std::string::npos
                    ? 0
                    : 1;
       },

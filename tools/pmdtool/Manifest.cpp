@@ -3,6 +3,8 @@
 #include <charconv>
 #include <sstream>
 
+#include "Messages.h"
+
 namespace pmd {
 
 const char* const kActionRoles[kActionCount] = {
@@ -311,6 +313,14 @@ std::string WriteManifest(const Manifest& m, const std::string& heading) {
     }
   }
   return out.str();
+}
+
+std::string ManifestAlreadyIn(const std::filesystem::path& dir) {
+  const std::filesystem::path manifest = dir / kManifestName;
+  std::error_code why;
+  if (!std::filesystem::exists(manifest, why)) return {};
+  return At(manifest.string()) +
+         "already there; choose a new folder, so no work of yours is overwritten";
 }
 
 }  // namespace pmd

@@ -3,6 +3,7 @@
 
 #include <array>
 #include <cstdint>
+#include <filesystem>
 #include <stdexcept>
 #include <string>
 #include <vector>
@@ -64,6 +65,12 @@ constexpr uint32_t kMinRate = 4000, kMaxRate = 96000;
 Manifest ParseManifest(const std::string& text, const std::string& fileName);
 // The text of a manifest, in the form ParseManifest takes back.
 std::string WriteManifest(const Manifest& m, const std::string& heading);
+
+// The manifest's name in a pair's folder.
+constexpr const char* kManifestName = "manifest.txt";
+// Empty when `dir` holds no manifest; otherwise the message that refuses to
+// write there, so no author's work is overwritten.
+std::string ManifestAlreadyIn(const std::filesystem::path& dir);
 
 // What the game does with each action and each shared sound, in a few words.
 extern const char* const kActionRoles[kActionCount];

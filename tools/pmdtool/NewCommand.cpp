@@ -156,12 +156,11 @@ std::vector<StarterAction> Actions() {
 
 int NewCommand(const std::string& dirName, std::ostream& out, std::ostream& err) {
   const fs::path dir(dirName);
-  std::error_code why;
-  if (fs::exists(dir / "manifest.txt", why)) {
-    err << At((dir / "manifest.txt").string())
-        << "already there; choose a new folder, so no work of yours is overwritten\n";
+  if (const std::string refused = ManifestAlreadyIn(dir); !refused.empty()) {
+    err << refused << "\n";
     return 1;
   }
+  std::error_code why;
   fs::create_directories(dir, why);
   try {
     auto save = [&](const std::string& name, const std::vector<uint8_t>& bytes) {
@@ -206,9 +205,9 @@ int NewCommand(const std::string& dirName, std::ostream& out, std::ostream& err)
         "a starter pair written by pmdtool new: replace the pictures and sounds with your own "
         "and pack it with\n#   pmdtool pack manifest.txt MYPAIR.PMD\n# The guide, "
         "docs/MAKING-PAIRS.md, says what each line means.");
-    save("manifest.txt", std::vector<uint8_t>(text.begin(), text.end()));
+    save(kManifestName, std::vector<uint8_t>(text.begin(), text.end()));
     out << At(dirName) << "a starter pair is there; pack it with: pmdtool pack "
-        << (dir / "manifest.txt").string() << " MYPAIR.PMD\n";
+        << (dir / kManifestName).string() << " MYPAIR.PMD\n";
     return 0;
   } catch (const std::exception& e) {
     err << e.what() << "\n";

@@ -21,8 +21,6 @@ namespace {
 
 namespace fs = std::filesystem;
 
-constexpr const char* kManifestName = "manifest.txt";
-
 class Unpacker {
  public:
   Unpacker(const LoadedFile& f, std::string path, fs::path dir, std::ostream& err)
@@ -31,10 +29,7 @@ class Unpacker {
   void Run() {
     std::error_code why;
     fs::create_directories(dir_, why);
-    // A manifest of an earlier unpack would name files this one may not
-    // get to write: it goes first, and the new one comes last.
-    if (!why) fs::remove(dir_ / kManifestName, why);
-    if (why) Fail(dir_.string() + " cannot be made or cleared (" + why.message() + ")");
+    if (why) Fail(dir_.string() + " cannot be made (" + why.message() + ")");
     const TMemberData& d = f_.Data();
     const TMemberFileHeader& h = d.FileHeader;
     Manifest m;
@@ -182,6 +177,12 @@ int UnpackCommand(const std::string& path, const std::string& dir, std::ostream&
     const LoadedFile f(path);
     if (!f.Accepted()) {
       err << At(path) << f.Reason() << "\n";
+      return 1;
+    }
+    // A folder with a manifest holds an earlier unpack or the author's own
+    // work, which the files of this one would overwrite.
+    if (const std::string refused = ManifestAlreadyIn(dir); !refused.empty()) {
+      err << refused << "\n";
       return 1;
     }
     Unpacker(f, path, dir, err).Run();
