@@ -150,8 +150,6 @@ void SdlDesktop::Open(DesktopWindow& w) {
   Uint32 flags = SDL_WINDOW_HIDDEN;
   if (f.Border == BorderStyle::None) flags |= SDL_WINDOW_BORDERLESS;
   Native n;
-  n.Full = fullScreen_ && &f == app_.MainForm();
-  if (n.Full) flags |= SDL_WINDOW_FULLSCREEN_DESKTOP;
   n.Window = SDL_CreateWindow(f.Caption.c_str(), (f.ScreenLeft() + in.Left) * scale_,
                               (f.ScreenTop() + in.Top) * scale_, std::max(f.Width(), 1) * scale_,
                               std::max(f.Height(), 1) * scale_, flags);
@@ -171,6 +169,8 @@ void SdlDesktop::Open(DesktopWindow& w) {
     SurviveLostConnection(n.Window);
   }
   natives_[&w] = n;
+  // Filling the screen as the last run left it, before it is shown.
+  if (fullScreen_ && &f == app_.MainForm()) SetFullScreen(true);
   SDL_ShowWindow(n.Window);
   SDL_RaiseWindow(n.Window);
 }
@@ -185,15 +185,19 @@ void SdlDesktop::Close(DesktopWindow& w) {
   natives_.erase(it);
 }
 
+void SdlDesktop::PutWhereTheFormIs(SDL_Window* window, const Form& f) const {
+  const FrameInsets in = InsetsOf(f.Border);
+  SDL_SetWindowPosition(window, (f.ScreenLeft() + in.Left) * scale_,
+                        (f.ScreenTop() + in.Top) * scale_);
+  SDL_SetWindowSize(window, std::max(f.Width(), 1) * scale_, std::max(f.Height(), 1) * scale_);
+}
+
 void SdlDesktop::Place(DesktopWindow& w) {
   auto it = natives_.find(&w);
   if (it == natives_.end()) return;
   Native& n = it->second;
   const Form& f = *w.Host;
-  const FrameInsets in = InsetsOf(f.Border);
-  SDL_SetWindowPosition(n.Window, (f.ScreenLeft() + in.Left) * scale_,
-                        (f.ScreenTop() + in.Top) * scale_);
-  SDL_SetWindowSize(n.Window, std::max(f.Width(), 1) * scale_, std::max(f.Height(), 1) * scale_);
+  PutWhereTheFormIs(n.Window, f);
   if (n.Width != std::max(f.Width(), 1) || n.Height != std::max(f.Height(), 1)) {
     MakeTexture(n, f.Width(), f.Height());
   }
@@ -262,14 +266,29 @@ SdlDesktop::Native* SdlDesktop::MainNative() {
 
 void SdlDesktop::SetFullScreen(bool on) {
   fullScreen_ = on;
-  Native* n = MainNative();
-  if (!n || n->Full == on) return;
-  if (SDL_SetWindowFullscreen(n->Window, on ? SDL_WINDOW_FULLSCREEN_DESKTOP : 0) != 0) {
-    fullScreen_ = n->Full;
+  Native* main = MainNative();
+  if (!main || main->Full == on) return;
+  Native& n = *main;
+  if (!WindowManagerRunning(n.Window)) {
+    // Nobody would carry the request out: the window itself is laid over
+    // the screen, and back where the form says.
+    if (SDL_GetWindowFlags(n.Window) & SDL_WINDOW_FULLSCREEN) SDL_SetWindowFullscreen(n.Window, 0);
+    // Set first: the moves that follow are not the form's.
+    n.Full = on;
+    if (on) {
+      SDL_Rect screen{};
+      SDL_GetDisplayBounds(std::max(SDL_GetWindowDisplayIndex(n.Window), 0), &screen);
+      SDL_SetWindowPosition(n.Window, screen.x, screen.y);
+      SDL_SetWindowSize(n.Window, screen.w, screen.h);
+    } else {
+      PutWhereTheFormIs(n.Window, *app_.MainForm());
+    }
+  } else if (SDL_SetWindowFullscreen(n.Window, on ? SDL_WINDOW_FULLSCREEN_DESKTOP : 0) != 0) {
+    fullScreen_ = n.Full;
     return;
   }
-  n->Full = on;
-  Redraw(*n);
+  n.Full = on;
+  Redraw(n);
 }
 
 void SdlDesktop::SetIcon(const Bitmap& icon) {

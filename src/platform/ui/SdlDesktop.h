@@ -79,6 +79,8 @@ class SdlDesktop final : public EventSource {
   PicturePlace PlaceOf(const Native& n) const;
   // The main window's native, if it is open.
   Native* MainNative();
+  // The window's place and size, scaled, from its form.
+  void PutWhereTheFormIs(SDL_Window* window, const Form& f) const;
   // F11 and Alt+Enter; true when the key was one of them.
   bool FullScreenKey(const SDL_KeyboardEvent& key);
   // A gamepad plugged in or out, or one of its buttons.

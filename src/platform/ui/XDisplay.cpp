@@ -2,6 +2,7 @@
 
 #include <SDL.h>
 #include <SDL_syswm.h>
+#include <X11/Xatom.h>
 #include <X11/Xlib.h>
 #include <X11/Xutil.h>
 
@@ -67,6 +68,22 @@ void DestroyWindow(SDL_Window* window) {
   Display* display = X11Info(window, info) ? info.info.x11.display : nullptr;
   SDL_DestroyWindow(window);
   if (display) XSync(display, False);
+}
+
+bool WindowManagerRunning(SDL_Window* window) {
+  SDL_SysWMinfo info;
+  if (!X11Info(window, info)) return true;
+  Display* display = info.info.x11.display;
+  const Atom check = XInternAtom(display, "_NET_SUPPORTING_WM_CHECK", True);
+  if (check == None) return false;
+  Atom type = None;
+  int format = 0;
+  unsigned long count = 0, after = 0;
+  unsigned char* data = nullptr;
+  const int got = XGetWindowProperty(display, DefaultRootWindow(display), check, 0, 1, False,
+                                     XA_WINDOW, &type, &format, &count, &after, &data);
+  if (data) XFree(data);
+  return got == Success && type == XA_WINDOW && count == 1;
 }
 
 void SurviveLostConnection(SDL_Window* window) {

@@ -32,6 +32,12 @@ void DestroyWindow(SDL_Window* window);
 // by someone else.
 bool DestroyedFromOutside(const SDL_SysWMmsg& message, SDL_Window* window);
 
+// Whether a window manager that keeps the desktop's conventions (EWMH)
+// runs on the window's screen: only one carries out a request to fill the
+// screen, and SDL takes the screen's size for the window's either way. True
+// off X, where the request goes to the desktop as it is.
+bool WindowManagerRunning(SDL_Window* window);
+
 // Keeps Xlib from ending the process when the connection behind the window
 // ends (the program's client killed by xkill, the server gone): the game
 // is to end as on the session's end, saving what it keeps. Xlib's calls on
