@@ -107,6 +107,18 @@ TEST(PackPng, IsStoredAsAnEightBitBmpMostUsedColourFirst) {
           "2097152-pixel limit of a picture; give a BMP or PNG picture of at most 2097152 pixels"),
       std::string::npos)
       << big.err;
+
+  // A BMP cut short is told apart from one too large.
+  const plat::Bitmap small(8, 8);
+  const std::vector<uint8_t> whole = small.ToBmp();
+  fixtures::WriteFile(t.folder / "cut.bmp",
+                      std::vector<uint8_t>(whole.begin(), whole.begin() + 60));
+  const ToolRun cut = pack("member 0\nbackdrop cut.bmp\n");
+  EXPECT_EQ(cut.status, 1);
+  EXPECT_NE(cut.err.find(":2: member 0 backdrop: \"cut.bmp\" is not a BMP file the game can read "
+                         "(cut short, damaged, or of a kind the game does not take)"),
+            std::string::npos)
+      << cut.err;
 }
 
 }  // namespace

@@ -129,7 +129,11 @@ Surface DecodePicture(std::span<const uint8_t> bytes, int64_t maxPixels, std::st
   int64_t pixels = 0;
   if (bytes.size() >= 2 && bytes[0] == 'B' && bytes[1] == 'M') {
     kind = BmpKind(bytes);
-    if (!IsAcceptableBmp(bytes)) throw MediaError("not a BMP file the game can read");
+    if (!IsAcceptableBmp(bytes)) {
+      throw MediaError(
+          "not a BMP file the game can read (cut short, damaged, or of a kind the game does "
+          "not take)");
+    }
     pixels = BmpPixelCount(bytes);
   } else if (IsPng(bytes)) {
     kind = "PNG";
