@@ -231,7 +231,7 @@ void TMemberData::ReadAt(uint64_t offset, std::span<uint8_t> dest) const {
 
 bool TMemberData::TakeFromBudget(const TBlockEntry& e, TRefusedBlock::Reason why, int64_t bytes) {
   if (bytes > kPairBudget - loadedBytes_) {
-    RefusedBlocks.push_back({e, why, bytes, kPairBudget - loadedBytes_});
+    RefusedBlocks.push_back({&e, why, bytes, kPairBudget - loadedBytes_});
     return false;
   }
   loadedBytes_ += bytes;

@@ -71,7 +71,9 @@ void ReadStoredBlock(const plat::RegularFile& file, const TBlockEntry& e, TDataB
 // how much.
 struct TRefusedBlock {
   enum Reason { BlockLimit, PictureLimit, PairBudget };
-  TBlockEntry Entry;
+  // The header's own entry: entries may share one stored block, of which
+  // the budget can take the first and refuse a later one.
+  const TBlockEntry* Entry = nullptr;
   Reason Why = BlockLimit;
   int64_t Size = 0;   // bytes (pixels for PictureLimit) it asked for
   int64_t Limit = 0;  // what it could have had

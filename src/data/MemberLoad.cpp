@@ -133,12 +133,12 @@ TMemberFileHeader TMemberData::ReadHeader() const {
 void TMemberData::LoadBlock(const TBlockEntry& e, TDataBlock& b) {
   FreeBlock(b);
   if (PackedFormSize(e) > kMaxPackedSize) {
-    RefusedBlocks.push_back({e, TRefusedBlock::BlockLimit, PackedFormSize(e), kMaxPackedSize});
+    RefusedBlocks.push_back({&e, TRefusedBlock::BlockLimit, PackedFormSize(e), kMaxPackedSize});
     return;
   }
   const int64_t declared = DeclaredBlockSize(*file_, e);
   if (declared > kMaxBlockSize) {
-    RefusedBlocks.push_back({e, TRefusedBlock::BlockLimit, declared, kMaxBlockSize});
+    RefusedBlocks.push_back({&e, TRefusedBlock::BlockLimit, declared, kMaxBlockSize});
     return;
   }
   if (!TakeFromBudget(e, TRefusedBlock::PairBudget, declared)) return;
@@ -155,7 +155,7 @@ void TMemberData::LoadPicture(const TBlockEntry& e, std::unique_ptr<plat::Bitmap
   loadedBytes_ -= block.Size();
   const int64_t pixels = plat::BmpPixelCount(block.Bytes());
   if (pixels > kMaxPicturePixels) {
-    RefusedBlocks.push_back({e, TRefusedBlock::PictureLimit, pixels, kMaxPicturePixels});
+    RefusedBlocks.push_back({&e, TRefusedBlock::PictureLimit, pixels, kMaxPicturePixels});
     slot.reset();
     return;
   }

@@ -148,8 +148,7 @@ TEST_P(BlockOverALimit, IsAbsentAndSaysByHowMuch) {
   EXPECT_TRUE(d.Members[1].Backdrop) << "the rest of the pair loads";
   ASSERT_EQ(d.RefusedBlocks.size(), 1u);
   const TRefusedBlock& r = d.RefusedBlocks[0];
-  EXPECT_EQ(r.Entry.Offset, e.Offset);
-  EXPECT_EQ(r.Entry.Size, e.Size);
+  EXPECT_EQ(r.Entry, &d.FileHeader.MemberHeaders[0].BackdropEntry);
   EXPECT_EQ(r.Why, c.why);
   EXPECT_EQ(r.Size, c.size);
   EXPECT_EQ(r.Limit, c.limit);

@@ -438,6 +438,28 @@ TEST(Pmdtool, InfoAcceptsAValidPair) {
   EXPECT_EQ(check.err, "");
 }
 
+// Entries that share one stored block: the budget takes the first four and
+// leaves out the rest, and info says so of those alone.
+TEST(Pmdtool, InfoNamesOnlyTheEntriesTheBudgetLeftOut) {
+  LoaderHarness t("pmdshared");
+  t.Write("A.PMD",
+          fixtures::PatchHeader(
+              fixtures::MemberFileBytes(fixtures::ValidPair()), [](TMemberFileHeader& h) {
+                for (int a = 1; a < kActionCount; ++a) {
+                  h.MemberHeaders[0].ActionEntries[a].SoundEntry = {0x40000000, int32_t(7 << 20)};
+                }
+              }));
+  const ToolRun r = Pmdtool(t.folder, {"info", t.Path("A.PMD")});
+  ASSERT_EQ(r.status, 0) << r.err;
+  const std::string member0 = r.out.substr(0, r.out.find("member 1"));
+  for (int a = 1; a < kActionCount; ++a) {
+    const size_t at = member0.find("  action " + std::to_string(a) + " (");
+    ASSERT_NE(at, std::string::npos) << a;
+    const std::string line = member0.substr(at, member0.find('\n', at) - at);
+    EXPECT_EQ(line.find("left out, ") != std::string::npos, a > 4) << line;
+  }
+}
+
 // What the game rejects: info, check, unpack and preview all fail with
 // the reason, in one line.
 TEST(Pmdtool, RejectedFilesAreSaidPlainly) {

@@ -274,7 +274,7 @@ std::vector<Finding> CheckPair(const LoadedFile& f) {
 
 std::string Refusal(const TMemberData& d, const TBlockEntry& e) {
   for (const TRefusedBlock& r : d.RefusedBlocks) {
-    if (r.Entry.Offset != e.Offset || r.Entry.Size != e.Size) continue;
+    if (r.Entry != &e) continue;
     const std::string over = N(r.Size - r.Limit);
     switch (r.Why) {
       case TRefusedBlock::BlockLimit:
