@@ -173,16 +173,16 @@ class Unpacker {
 }  // namespace
 
 int UnpackCommand(const std::string& path, const std::string& dir, std::ostream& err) {
+  // A folder with a manifest holds an earlier unpack or the author's own
+  // work, which the files of this one would overwrite; nothing is loaded.
+  if (const std::string refused = ManifestAlreadyIn(dir); !refused.empty()) {
+    err << refused << "\n";
+    return 1;
+  }
   try {
     const LoadedFile f(path);
     if (!f.Accepted()) {
       err << At(path) << f.Reason() << "\n";
-      return 1;
-    }
-    // A folder with a manifest holds an earlier unpack or the author's own
-    // work, which the files of this one would overwrite.
-    if (const std::string refused = ManifestAlreadyIn(dir); !refused.empty()) {
-      err << refused << "\n";
       return 1;
     }
     Unpacker(f, path, dir, err).Run();

@@ -269,9 +269,16 @@ void SdlDesktop::SetFullScreen(bool on) {
   Native* main = MainNative();
   if (!main || main->Full == on) return;
   Native& n = *main;
-  if (!WindowManagerRunning(n.Window)) {
+  if (WindowManagerRunning(n.Window)) {
+    if (SDL_SetWindowFullscreen(n.Window, on ? SDL_WINDOW_FULLSCREEN_DESKTOP : 0) != 0) {
+      fullScreen_ = n.Full;
+      return;
+    }
+    n.Full = on;
+  } else {
     // Nobody would carry the request out: the window itself is laid over
-    // the screen, and back where the form says.
+    // the screen, and back where the form says. One a window manager filled
+    // before it went leaves SDL's fullscreen first.
     if (SDL_GetWindowFlags(n.Window) & SDL_WINDOW_FULLSCREEN) SDL_SetWindowFullscreen(n.Window, 0);
     // Set first: the moves that follow are not the form's.
     n.Full = on;
@@ -283,11 +290,7 @@ void SdlDesktop::SetFullScreen(bool on) {
     } else {
       PutWhereTheFormIs(n.Window, *app_.MainForm());
     }
-  } else if (SDL_SetWindowFullscreen(n.Window, on ? SDL_WINDOW_FULLSCREEN_DESKTOP : 0) != 0) {
-    fullScreen_ = n.Full;
-    return;
   }
-  n.Full = on;
   Redraw(n);
 }
 
