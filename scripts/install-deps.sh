@@ -5,6 +5,8 @@
 #   install-deps.sh game   what building and running the game needs (make run)
 #   install-deps.sh test   that, and what the tests, benchmarks, fuzzing and
 #                          packaging need (make test); the default
+#   install-deps.sh windows  the Windows cross build, its installer and
+#                          running it under wine (make windows, make test-windows)
 set -euo pipefail
 
 game=(
@@ -18,12 +20,18 @@ test=(
   xvfb xauth xdotool x11-utils imagemagick sox libxtst-dev
   desktop-file-utils appstream openbox
 )
+windows=(
+  g++-mingw-w64-x86-64-posix gcc-mingw-w64-x86-64-posix mingw-w64-tools
+  wine64 wine nsis zip unzip dpkg-dev fonts-ipafont-gothic
+  xvfb xauth xdotool imagemagick
+)
 
 case "${1:-test}" in
   game) packages=("${game[@]}") ;;
   test) packages=("${game[@]}" "${test[@]}") ;;
+  windows) packages=("${game[@]}" "${windows[@]}") ;;
   *)
-    echo "usage: install-deps.sh [game|test]" >&2
+    echo "usage: install-deps.sh [game|test|windows]" >&2
     exit 2
     ;;
 esac
