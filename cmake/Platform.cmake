@@ -10,6 +10,7 @@ set(posix_base_sources
   ${platform_dir}/posix/Files.cpp
   ${platform_dir}/posix/PreciseSleep.cpp
   ${platform_dir}/posix/ProgramFolder.cpp
+  ${platform_dir}/posix/Registry.cpp
   ${platform_dir}/posix/ScratchFolder.cpp
   ${platform_dir}/posix/ShiftJis.cpp
   ${platform_dir}/posix/UserFolders.cpp)

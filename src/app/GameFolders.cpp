@@ -60,7 +60,7 @@ TFolderFacts GatherFolderFacts() {
   facts.ProgramFolderHasHelp = IsFile(facts.ProgramFolder / kHelpFileName);
   facts.InstalledData = (facts.ProgramFolder / PELMORA_DATA_FROM_BIN).lexically_normal();
   facts.InstalledDataHasHelp = IsFile(facts.InstalledData / kHelpFileName);
-  facts.DataHome = plat::XdgBaseFolder("XDG_DATA_HOME", ".local/share");
+  facts.DataHome = plat::DataHome();
   facts.SettingsFile = plat::Registry::DefaultPath();
   return facts;
 }

@@ -115,6 +115,7 @@ void Form::HandleInput(const InputEvent& e) {
       Close();
       break;
     case InputEvent::Kind::KeyUp:
+    case InputEvent::Kind::SysCommand:  // carried out by the application
       break;
   }
 }

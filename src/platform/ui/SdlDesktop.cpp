@@ -2,12 +2,10 @@
 #include "platform/ui/SdlDesktop.h"
 
 #include <algorithm>
-#include <climits>
 #include <cmath>
 #include <stdexcept>
 #include <string>
 
-#include "platform/PreciseSleep.h"
 #include "platform/Sanitizer.h"
 #include "platform/ui/WindowSystem.h"
 
@@ -86,8 +84,10 @@ SdlDesktop::SdlDesktop(Application& app)
     throw std::runtime_error("cannot open the display: no desktop to show the window on");
   }
   x11_ = driver == "x11";
-  // The X events themselves, to hear of a window destroyed from outside.
-  if (x11_) SDL_EventState(SDL_SYSWMEVENT, SDL_ENABLE);
+  systemMenus_ = driver == "windows";
+  // The system's own events: on X to hear of a window destroyed from
+  // outside, on Windows of the commands chosen in a system menu.
+  if (x11_ || systemMenus_) SDL_EventState(SDL_SYSWMEVENT, SDL_ENABLE);
   SDL_Rect usable;
   if (SDL_GetDisplayUsableBounds(0, &usable) != 0) usable = SDL_Rect{0, 0, 1024, 768};
   scale_ = FittingScale(app.Options().Scale, app.Options().FitWidth, app.Options().FitHeight,
@@ -168,6 +168,7 @@ void SdlDesktop::Open(DesktopWindow& w) {
     SurviveLostConnection(n.Window);
   }
   natives_[&w] = n;
+  SetSystemMenu(w);
   // Filling the screen as the last run left it, before it is shown.
   if (fullScreen_ && &f == app_.MainForm()) SetFullScreen(true);
   SDL_ShowWindow(n.Window);
@@ -412,18 +413,7 @@ void SdlDesktop::Pump() {
 void SdlDesktop::WaitUntil(TimeUs deadline) {
   const TimeUs left = deadline - app_.Loop().Now();
   if (left <= 0 || SDL_HasEvents(SDL_FIRSTEVENT, SDL_LASTEVENT)) return;
-  // A dead connection always reads as ready: SDL's wait would spin.
-  if (x11_ && ConnectionLost()) {
-    SleepFor(left);
-    return;
-  }
-  // SDL's wait counts whole milliseconds; a plain sleep covers the part of a
-  // millisecond left over, blind to input for less than that.
-  if (left >= 1000) {
-    SDL_WaitEventTimeout(nullptr, int(std::min<TimeUs>(left / 1000, INT_MAX)));
-  } else {
-    SleepFor(left);
-  }
+  WaitForInput(left);
 }
 
 void SdlDesktop::Present() {
@@ -478,6 +468,39 @@ void SdlDesktop::WindowDestroyed(const SDL_SysWMmsg& message) {
   }
 }
 
+void SdlDesktop::SystemMenuChosen(const SDL_SysWMmsg& message) {
+  for (const auto& [w, n] : natives_) {
+    const int command = SystemMenuCommand(message, n.Window);
+    if (command == 0) continue;
+    PostSysCommand(*w, command);
+    return;
+  }
+}
+
+bool SdlDesktop::SetSystemMenu(DesktopWindow& w) {
+  auto it = natives_.find(&w);
+  if (!systemMenus_ || it == natives_.end() || w.Host->Border == BorderStyle::None) return false;
+  return plat::SetSystemMenu(it->second.Window, w.Host->SystemMenu());
+}
+
+bool SdlDesktop::OpenSystemMenu(DesktopWindow& w, int x, int y) {
+  auto it = natives_.find(&w);
+  if (!systemMenus_ || it == natives_.end()) return false;
+  const PicturePlace p = PlaceOf(it->second);
+  const int command =
+      plat::OpenSystemMenu(it->second.Window, p.Left + x * p.Factor, p.Top + y * p.Factor);
+  if (command != 0) PostSysCommand(w, command);
+  return true;
+}
+
+void SdlDesktop::PostSysCommand(const DesktopWindow& w, int command) {
+  InputEvent e;
+  e.Type = InputEvent::Kind::SysCommand;
+  e.WindowId = w.Host->WindowId();
+  e.Key = command;
+  app_.Loop().Post(e);
+}
+
 void SdlDesktop::Point(InputEvent& e, uint32_t sdlWindow, int x, int y) {
   e.WindowId = IdOf(sdlWindow);
   PicturePlace p{scale_, 0, 0};
@@ -497,7 +520,8 @@ void SdlDesktop::Translate(const SDL_Event& ev) {
       WindowEvent(ev.window);
       return;
     case SDL_SYSWMEVENT:
-      if (ev.syswm.msg) WindowDestroyed(*ev.syswm.msg);
+      if (ev.syswm.msg && x11_) WindowDestroyed(*ev.syswm.msg);
+      if (ev.syswm.msg && systemMenus_) SystemMenuChosen(*ev.syswm.msg);
       return;
     case SDL_MOUSEMOTION:
       e.Type = InputEvent::Kind::MouseMove;
