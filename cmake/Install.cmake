@@ -14,7 +14,7 @@ install(FILES ${desktop_dir}/${PELMORA_APP_ID}.desktop
   DESTINATION ${CMAKE_INSTALL_DATADIR}/applications)
 install(FILES ${desktop_dir}/${PELMORA_APP_ID}.metainfo.xml
   DESTINATION ${CMAKE_INSTALL_DATADIR}/metainfo)
-foreach(size 16 32 48 64 128 256)
+foreach(size ${PELMORA_ICON_SIZES})
   install(FILES ${PELMORA_ICON_DIR}/${size}.png
     DESTINATION ${CMAKE_INSTALL_DATADIR}/icons/hicolor/${size}x${size}/apps
     RENAME ${PELMORA_APP_ID}.png)

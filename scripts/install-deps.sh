@@ -5,8 +5,10 @@
 #   install-deps.sh game   what building and running the game needs (make run)
 #   install-deps.sh test   that, and what the tests, benchmarks, fuzzing and
 #                          packaging need (make test); the default
-#   install-deps.sh windows  the Windows cross build, its installer and
-#                          running it under wine (make windows, make test-windows)
+#   install-deps.sh web    what the browser build needs, its libraries built
+#                          from Debian's sources (scripts/build-libs.sh web)
+#   install-deps.sh windows  the same for the Windows build, with its
+#                          installer, zip and wine to test it under
 set -euo pipefail
 
 game=(
@@ -20,18 +22,24 @@ test=(
   xvfb xauth xdotool x11-utils imagemagick sox libxtst-dev
   desktop-file-utils appstream openbox
 )
+# Both cross builds fetch and unpack Debian's source packages, and need the
+# native build's tools for their generated sources.
+cross=(build-essential cmake ninja-build pkg-config dpkg-dev fonts-ipafont-gothic)
+web=(
+  "${cross[@]}" emscripten nodejs
+)
 windows=(
-  g++-mingw-w64-x86-64-posix gcc-mingw-w64-x86-64-posix mingw-w64-tools
-  wine64 wine nsis zip unzip dpkg-dev fonts-ipafont-gothic
-  xvfb xauth xdotool imagemagick
+  "${cross[@]}" g++-mingw-w64-x86-64-posix gcc-mingw-w64-x86-64-posix mingw-w64-tools
+  nsis zip unzip wine64 wine xvfb xauth xdotool imagemagick
 )
 
 case "${1:-test}" in
   game) packages=("${game[@]}") ;;
   test) packages=("${game[@]}" "${test[@]}") ;;
+  web) packages=("${game[@]}" "${web[@]}") ;;
   windows) packages=("${game[@]}" "${windows[@]}") ;;
   *)
-    echo "usage: install-deps.sh [game|test|windows]" >&2
+    echo "usage: install-deps.sh [game|test|web|windows]" >&2
     exit 2
     ;;
 esac
