@@ -67,9 +67,9 @@ TFolderFacts GatherFolderFacts() {
 
 std::string DescribeFolders(const TGameFolders& f) {
   std::string text = "Files of this run:\n";
-  text += "  pairs (*.PMD)      " + f.GameFolder.string() + "/\n";
+  text += "  pairs (*.PMD)      " + plat::EndWithSeparator(f.GameFolder.string()) + "\n";
   if (!f.PlayerFolder.empty()) {
-    text += "  your own pairs     " + f.PlayerFolder.string() + "/\n";
+    text += "  your own pairs     " + plat::EndWithSeparator(f.PlayerFolder.string()) + "\n";
   }
   text += "  best scores        " + f.BestScoreFile.string() + "\n";
   text += "  settings           " + f.SettingsFile.string() + "\n";

@@ -21,9 +21,7 @@
 #include "playback/uTimer.h"
 
 std::string TFormMain::WithTrailingSlash(std::string folder) {
-  if (folder.empty()) folder = plat::ProgramFolder();
-  if (folder.back() != '/') folder += '/';
-  return folder;
+  return plat::EndWithSeparator(folder.empty() ? plat::ProgramFolder() : std::move(folder));
 }
 
 namespace {

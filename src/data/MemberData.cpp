@@ -8,6 +8,7 @@
 #include <new>
 
 #include "data/uPack.h"
+#include "platform/ProgramFolder.h"
 
 namespace {
 
@@ -122,7 +123,7 @@ TMemberData::TMemberData(TMemberDataHost& host, plat::SoundOut& sound, std::stri
       playerFolder_(std::move(playerFolder)),
       random_(randomSeed) {
   for (std::string* f : {&folder_, &playerFolder_}) {
-    if (!f->empty() && f->back() != '/') *f += '/';
+    *f = plat::EndWithSeparator(std::move(*f));
   }
   ClearLoadedData();
   FindMemberFiles();
