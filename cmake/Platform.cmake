@@ -57,8 +57,9 @@ if(PELMORA_WINDOWS)
   pelmora_library(SDL2_image SDL2_image::SDL2_image-static)
   # The programs call no SDL_main: their own main is the entry.
   add_compile_definitions(SDL_MAIN_HANDLED UNICODE _UNICODE)
-  # One file each, needing only the system's own DLLs.
-  add_link_options(-static)
+  # One file each, needing only the system's own DLLs; a release keeps no
+  # symbols.
+  add_link_options(-static $<$<CONFIG:Release>:-s>)
 else()
   find_package(PkgConfig REQUIRED)
   pkg_check_modules(SDL2 REQUIRED IMPORTED_TARGET GLOBAL sdl2)

@@ -13,6 +13,7 @@
 #include "data/MemberFile.h"
 #include "data/Wave.h"
 #include "platform/Text.h"
+#include "support/ChildProcess.h"
 #include "support/Fixtures.h"
 #include "support/ToolRun.h"
 
