@@ -6,7 +6,7 @@
 #
 #   -DPELMORA_HOST_BUILD=<native build folder>
 set(PELMORA_HOST_BUILD "" CACHE PATH
-  "Native build folder whose generated files (atlas, demo pairs, icons, CP932 table) a cross build takes")
+  "Native build folder whose generated files (CP932 tables, atlas, demo pairs, icons) a cross build takes")
 if(NOT PELMORA_HOST_BUILD)
   message(FATAL_ERROR "A cross build takes the generated files of a native build: build one "
     "first (make build) and give its folder as -DPELMORA_HOST_BUILD=<folder>")
@@ -35,6 +35,10 @@ function(pelmora_from_host target)
   string(REPLACE ";" ", " taken "${ARGN}")
   message(STATUS "From the host build ${host_build}: ${taken}")
 endfunction()
+
+# The Shift-JIS tables, compiled into the desktop layer.
+set(PELMORA_CP932_SOURCE ${CMAKE_BINARY_DIR}/generated/Cp932Table.cpp)
+pelmora_from_host(cp932_generated generated/Cp932Table.cpp)
 
 # The atlas source, compiled into the game.
 set(PELMORA_ATLAS_SOURCE ${CMAKE_BINARY_DIR}/generated/AtlasData.cpp)

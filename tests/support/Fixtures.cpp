@@ -13,8 +13,8 @@
 #include "data/MemberFileWriter.h"
 #include "data/Wave.h"
 #include "platform/ScratchFolder.h"
+#include "platform/ShiftJis.h"
 #include "platform/TemporaryNames.h"
-#include "platform/Text.h"
 
 namespace fixtures {
 
