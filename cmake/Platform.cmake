@@ -45,6 +45,8 @@ function(pelmora_library name)
 endfunction()
 if(PELMORA_WINDOWS)
   find_package(SDL2 CONFIG REQUIRED)
+  # HarfBuzz, which SDL2_ttf shapes with, names the threads library.
+  find_package(Threads REQUIRED)
   find_package(SDL2_ttf CONFIG REQUIRED)
   find_package(SDL2_image CONFIG REQUIRED)
   # FreeType reads compressed fonts through zlib, which its package leaves

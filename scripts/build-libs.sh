@@ -1,5 +1,5 @@
 #!/usr/bin/env bash
-# Builds the libraries the game links (SDL2, zlib, libpng, FreeType, SDL2_ttf,
+# Builds the libraries the game links (SDL2, zlib, libpng, FreeType, HarfBuzz, SDL2_ttf,
 # SDL2_image; GoogleTest for Windows) for a cross target from Debian's own
 # source packages, Debian's patches applied, into a prefix cached outside the
 # clone. The prefix is keyed by the source versions, the toolchain's versions
@@ -36,7 +36,7 @@ root="$(dirname "$here")"
 cache="${PELMORA_CACHE:-${XDG_CACHE_HOME:-${HOME:?HOME is not set}/.cache}/pelmora}"
 jobs="${JOBS:-4}"
 
-sources=(zlib libpng1.6 freetype libsdl2 libsdl2-ttf libsdl2-image)
+sources=(zlib libpng1.6 freetype harfbuzz libsdl2 libsdl2-ttf libsdl2-image)
 case "$target" in
   web)
     toolchain="$root/cmake/toolchains/emscripten.cmake"
@@ -235,9 +235,18 @@ unpack libsdl2
 cmake_build libsdl2 "$work/src/libsdl2" -DSDL_SHARED=OFF -DSDL_STATIC=ON -DSDL_TEST=OFF
 cmake_install libsdl2
 
+# Debian's SDL2_ttf shapes text with HarfBuzz (and its FreeType has none):
+# the same here, or letters stand a pixel apart from the desktop's and the
+# golden images differ.
+unpack harfbuzz
+cmake_build harfbuzz "$work/src/harfbuzz" -DBUILD_SHARED_LIBS=OFF \
+  -DHB_HAVE_FREETYPE=ON -DHB_BUILD_SUBSET=OFF -DHB_HAVE_GLIB=OFF -DHB_HAVE_ICU=OFF \
+  -DHB_HAVE_GOBJECT=OFF -DHB_BUILD_UTILS=OFF
+cmake_install harfbuzz
+
 unpack libsdl2-ttf
 cmake_build libsdl2-ttf "$work/src/libsdl2-ttf" \
-  -DSDL2TTF_VENDORED=OFF -DSDL2TTF_HARFBUZZ=OFF -DSDL2TTF_SAMPLES=OFF
+  -DSDL2TTF_VENDORED=OFF -DSDL2TTF_HARFBUZZ=ON -DSDL2TTF_SAMPLES=OFF
 cmake_install libsdl2-ttf
 
 # PNG through libpng, linked in (not loaded at run time); BMP stays, as SDL

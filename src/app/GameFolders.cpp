@@ -5,6 +5,7 @@
 #include "app/fmain.h"
 #include "dialogs/BestScores.h"
 #include "platform/Files.h"
+#include "platform/PathText.h"
 #include "platform/ProgramFolder.h"
 #include "platform/Registry.h"
 #include "platform/UserFolders.h"
@@ -55,7 +56,7 @@ TGameFolders WorkOutFolders(const TFolderFacts& facts) {
 
 TFolderFacts GatherFolderFacts() {
   TFolderFacts facts;
-  facts.ProgramFolder = fs::path(plat::ProgramFolder()).parent_path();
+  facts.ProgramFolder = plat::PathOf(plat::ProgramFolder()).parent_path();
   facts.ProgramFolderWritable = plat::FolderWritable(facts.ProgramFolder);
   facts.ProgramFolderHasHelp = IsFile(facts.ProgramFolder / kHelpFileName);
   facts.InstalledData = (facts.ProgramFolder / PELMORA_DATA_FROM_BIN).lexically_normal();
@@ -67,12 +68,12 @@ TFolderFacts GatherFolderFacts() {
 
 std::string DescribeFolders(const TGameFolders& f) {
   std::string text = "Files of this run:\n";
-  text += "  pairs (*.PMD)      " + plat::EndWithSeparator(f.GameFolder.string()) + "\n";
+  text += "  pairs (*.PMD)      " + plat::EndWithSeparator(plat::TextOf(f.GameFolder)) + "\n";
   if (!f.PlayerFolder.empty()) {
-    text += "  your own pairs     " + plat::EndWithSeparator(f.PlayerFolder.string()) + "\n";
+    text += "  your own pairs     " + plat::EndWithSeparator(plat::TextOf(f.PlayerFolder)) + "\n";
   }
-  text += "  best scores        " + f.BestScoreFile.string() + "\n";
-  text += "  settings           " + f.SettingsFile.string() + "\n";
-  text += "  help               " + f.HelpFile.string() + "\n";
+  text += "  best scores        " + plat::TextOf(f.BestScoreFile) + "\n";
+  text += "  settings           " + plat::TextOf(f.SettingsFile) + "\n";
+  text += "  help               " + plat::TextOf(f.HelpFile) + "\n";
   return text;
 }

@@ -18,7 +18,7 @@
 #include "app/fSplash.h"
 #include "app/fmain.h"
 #include "platform/Clock.h"
-#include "platform/ProgramFolder.h"
+#include "platform/PathText.h"
 #include "platform/ProgramOutput.h"
 #include "platform/Registry.h"
 #include "platform/SoundOut.h"
@@ -113,7 +113,7 @@ uint32_t SeedFromClock() {
 }
 
 std::string FolderText(const std::filesystem::path& folder) {
-  return plat::EndWithSeparator(folder.string());
+  return plat::EndWithSeparator(plat::TextOf(folder));
 }
 
 int RunGame(plat::AppOptions options, const TGameFolders& folders) {

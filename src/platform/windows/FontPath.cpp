@@ -3,6 +3,7 @@
 #include <string>
 #include <system_error>
 
+#include "platform/PathText.h"
 #include "platform/ProgramFolder.h"
 #include "platform/Text.h"
 
@@ -19,7 +20,7 @@ const std::string& JapaneseFontPath() {
   if (!path.empty()) return path;
   const std::string beside = ProgramFolder() + kBundledFont;
   std::error_code ec;
-  if (!std::filesystem::is_regular_file(std::filesystem::path(beside), ec)) {
+  if (!std::filesystem::is_regular_file(PathOf(beside), ec)) {
     throw FontError("The Japanese font " + std::string(kBundledFont) +
                     " is missing beside the program (" + beside +
                     "). Unpack the whole zip, or install the game again.");

@@ -5,6 +5,8 @@
 #include <filesystem>
 #include <string>
 
+#include "platform/PathText.h"
+
 namespace plat {
 
 std::string ProgramFolder() {
@@ -21,7 +23,7 @@ std::string ProgramFolder() {
   }
   const std::filesystem::path exe(path);
   if (!exe.has_parent_path()) return ".\\";
-  return exe.parent_path().string() + "\\";
+  return TextOf(exe.parent_path()) + "\\";
 }
 
 }  // namespace plat
