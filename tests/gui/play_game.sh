@@ -20,7 +20,7 @@ readonly NAME=E2E
 # The chant: the side each bar of level 1 calls for, whoever owns the bar,
 # from the tick log of pelmora-sim, which runs the same game code. Made in
 # the background while the program starts: one line "BAR SIDE" per bar.
-"$BIN_DIR/pelmora-sim" --log tick --until-bar 99 "$PROG_DIR" 2>/dev/null |
+"${PELMORA_GUI_SIM:-$BIN_DIR/pelmora-sim}" --log tick --until-bar 99 "$PROG_DIR" 2>/dev/null |
   sed -n 's/^[0-9]* tick level=1 bar=\([0-9]*\) .* call=\([78]\) .*/\1 \2/p' |
   uniq | sed 's/ 7$/ L/; s/ 8$/ R/' >"$WORK/calls.txt" &
 calls_pid=$!
@@ -176,7 +176,7 @@ while [ "$rank" -lt 10 ] && [ $((${DEFAULT_SCORES[$rank]} / 10)) -ge $((score / 
   rank=$((rank + 1))
 done
 [ "$rank" -lt 10 ] || fail "score $score does not beat the table"
-file=$PROG_DIR/PELMORA.BTS
+file=${PELMORA_GUI_SCORES:-$PROG_DIR/PELMORA.BTS}
 for _ in $(seq 1 40); do
   [ -s "$file" ] && break
   sleep 0.25

@@ -11,7 +11,7 @@ export XDG_CACHE_HOME="$HOME/.cache" XDG_RUNTIME_DIR="$wine_root/run"
 # No menu entries, no .NET or HTML engine to install, no debug chatter.
 export WINEDLLOVERRIDES="winemenubuilder.exe=d;mscoree=d;mshtml=d"
 export WINEDEBUG=-all
-mkdir -p "$HOME" "$XDG_RUNTIME_DIR"
+mkdir -p "$HOME" "$XDG_RUNTIME_DIR" "$WINEPREFIX"
 chmod 700 "$XDG_RUNTIME_DIR"
 wineserver -p
 wine cmd /c exit >/dev/null 2>&1 </dev/null

@@ -9,6 +9,14 @@
 # that is like that, set PELMORA_GUI_DISPLAY=1 and DISPLAY. Its work folder
 # goes when it ends, passed or failed; PELMORA_GUI_KEEP=1 keeps it.
 #
+# The Windows build's journeys (tests/windows/) use the same helpers:
+# PELMORA_GUI_RUN is put before the program (wine), PELMORA_GUI_PROGRAM
+# names it (pelmora.exe), PELMORA_GUI_UNPACKED is a folder holding the
+# whole game unpacked, played where it lies instead of a copy, and
+# PELMORA_GUI_DRIVE is put before paths the program is given (Z:);
+# play_game.sh takes its best-score file from PELMORA_GUI_SCORES and the
+# headless game from PELMORA_GUI_SIM when they are set.
+#
 # Every wait polls what the screen shows, with a timeout; nothing waits a
 # fixed time where a condition can be watched.
 
@@ -64,7 +72,8 @@ journey_init() {
   PROG_DIR=$WORK/prog
   mkdir -p "$PROG_DIR" "$WORK/home" "$WORK/config"
   export HOME=$WORK/home XDG_CONFIG_HOME=$WORK/config
-  export SDL_AUDIODRIVER=disk SDL_DISKAUDIOFILE=$WORK/audio.raw
+  PROGRAM=${PELMORA_GUI_PROGRAM:-pelmora}
+  export SDL_AUDIODRIVER=disk SDL_DISKAUDIOFILE=${PELMORA_GUI_DRIVE:-}$WORK/audio.raw
   # Nothing of the user's session: no session bus for SDL to talk to.
   unset DBUS_SESSION_BUS_ADDRESS
 }
@@ -106,7 +115,11 @@ fail() {
 # folder of their own, so the best-score file of this run touches nothing
 # else.
 make_program_folder() {  # with-pairs | without-pairs
-  cp "$BIN_DIR/pelmora" "$PROG_DIR/"
+  if [ -n "${PELMORA_GUI_UNPACKED:-}" ]; then
+    PROG_DIR=$PELMORA_GUI_UNPACKED
+    return 0
+  fi
+  cp "$BIN_DIR/$PROGRAM" "$PROG_DIR/"
   if [ -f "$BIN_DIR/Pelmora.hlp" ]; then cp "$BIN_DIR/Pelmora.hlp" "$PROG_DIR/"; fi
   [ "$1" = without-pairs ] && return 0
   local pairs
@@ -140,7 +153,8 @@ find_window() {  # title [timeout_s]
 # Starts the program from its folder and waits for the main window (WID),
 # which must have the fixed client size.
 start_program() {
-  "$PROG_DIR/pelmora" >"$WORK/out.txt" 2>&1 &
+  # shellcheck disable=SC2086  # the runner may be a command with words
+  ${PELMORA_GUI_RUN:-} "$PROG_DIR/$PROGRAM" >"$WORK/out.txt" 2>&1 &
   PID=$!
   WID=$(find_window 'ぺるもら' 90) ||
     fail "no window titled ぺるもら appeared (the program holds" \
