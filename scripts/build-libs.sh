@@ -1,6 +1,6 @@
 #!/usr/bin/env bash
-# Builds the libraries the game links (SDL2, zlib, libpng, FreeType, SDL2_ttf,
-# SDL2_image; GoogleTest for Windows) for a cross target from Debian's own
+# Builds the libraries the game links (SDL2, zlib, libpng, FreeType, HarfBuzz,
+# SDL2_ttf, SDL2_image; GoogleTest for Windows) for a cross target from Debian's own
 # source packages, Debian's patches applied, into a prefix cached outside the
 # clone. The prefix is keyed by the source versions, the toolchain's versions
 # and this script with its toolchain files, so a warm run takes a moment.
@@ -36,7 +36,7 @@ root="$(dirname "$here")"
 cache="${PELMORA_CACHE:-${XDG_CACHE_HOME:-${HOME:?HOME is not set}/.cache}/pelmora}"
 jobs="${JOBS:-4}"
 
-sources=(zlib libpng1.6 freetype libsdl2 libsdl2-ttf libsdl2-image)
+sources=(zlib libpng1.6 freetype harfbuzz libsdl2 libsdl2-ttf libsdl2-image)
 case "$target" in
   web)
     toolchain="$root/cmake/toolchains/emscripten.cmake"
@@ -231,13 +231,27 @@ cmake_build freetype "$work/src/freetype" "${zlib[@]}" \
   -DFT_DISABLE_HARFBUZZ=ON -DFT_DISABLE_BROTLI=ON
 cmake_install freetype
 
+# Debian's SDL2_ttf lays text out with HarfBuzz; without it letters stand a
+# pixel apart from the desktop's and the golden images differ.
+unpack harfbuzz
+cmake_build harfbuzz "$work/src/harfbuzz" -DHB_HAVE_FREETYPE=ON -DHB_HAVE_GLIB=OFF \
+  -DHB_HAVE_GOBJECT=OFF -DHB_HAVE_ICU=OFF -DHB_HAVE_GRAPHITE2=OFF -DHB_BUILD_SUBSET=OFF \
+  -DHB_BUILD_UTILS=OFF -DHB_BUILD_TESTS=OFF
+cmake_install harfbuzz
+# Its package links Threads::Threads without looking for it, so a program
+# that does not look first fails to configure.
+hb_config="$stage/lib/cmake/harfbuzz/harfbuzzConfig.cmake"
+if grep -q 'Threads::Threads' "$hb_config" && ! grep -q 'find_dependency(Threads)' "$hb_config"; then
+  sed -i '1i include(CMakeFindDependencyMacro)\nfind_dependency(Threads)' "$hb_config"
+fi
+
 unpack libsdl2
 cmake_build libsdl2 "$work/src/libsdl2" -DSDL_SHARED=OFF -DSDL_STATIC=ON -DSDL_TEST=OFF
 cmake_install libsdl2
 
 unpack libsdl2-ttf
 cmake_build libsdl2-ttf "$work/src/libsdl2-ttf" \
-  -DSDL2TTF_VENDORED=OFF -DSDL2TTF_HARFBUZZ=OFF -DSDL2TTF_SAMPLES=OFF
+  -DSDL2TTF_VENDORED=OFF -DSDL2TTF_HARFBUZZ=ON -DSDL2TTF_SAMPLES=OFF
 cmake_install libsdl2-ttf
 
 # PNG through libpng, linked in (not loaded at run time); BMP stays, as SDL
