@@ -58,6 +58,9 @@ for t in "${tools[@]}"; do command -v "$t" >/dev/null 2>&1 || missing+=("$t"); d
 [ ${#missing[@]} -eq 0 ] ||
   die "missing ${missing[*]}: run 'bash scripts/install-deps.sh $target' first"
 
+# The flags are this script's own, and part of the key: none from outside.
+unset CFLAGS CXXFLAGS CPPFLAGS LDFLAGS
+
 # Without this Debian's emcc cannot load its own JavaScript modules.
 export NODE_PATH=/usr/share/nodejs
 
