@@ -19,6 +19,7 @@
 
 #include "Simulator.h"
 #include "app/fmain.h"
+#include "platform/UserFolders.h"
 #include "data/MemberFileWriter.h"
 #include "data/Wave.h"
 #include "platform/SoundOut.h"
@@ -83,7 +84,7 @@ bool HasMemberFiles(const fs::path& folder) {
 const fs::path& PairFolder() {
   static const fs::path folder = [] {
     if (const char* env = std::getenv("PELMORA_BENCH_PAIRS")) return fs::path(env);
-    const fs::path beside = ExecutableFolder();
+    const fs::path beside = plat::ExecutableFolder();
     if (HasMemberFiles(beside)) return beside;
     return MakeDemoSizedPair();
   }();

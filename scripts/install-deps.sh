@@ -3,9 +3,12 @@
 # only when something is missing.
 #
 #   install-deps.sh game   what building and running the game needs (make run)
-#   install-deps.sh test   that, and what the tests, benchmarks, fuzzing and
-#                          packaging need (make test); the default
+#   install-deps.sh test     that, and what the tests, benchmarks and fuzzing
+#                            need (make test); the default
+#   install-deps.sh package  the Debian packaging tools and the build
+#                            dependencies debian/control declares (make package)
 set -euo pipefail
+cd "$(dirname "$0")/.."
 
 game=(
   build-essential cmake ninja-build pkg-config
@@ -16,14 +19,18 @@ test=(
   googletest libgtest-dev libgmock-dev libbenchmark-dev
   clang libclang-rt-14-dev clang-format
   xvfb xauth xdotool x11-utils imagemagick sox libxtst-dev
-  desktop-file-utils appstream openbox
+  desktop-file-utils appstream openbox man-db
+)
+package=(
+  dpkg-dev debhelper lintian file
 )
 
 case "${1:-test}" in
   game) packages=("${game[@]}") ;;
   test) packages=("${game[@]}" "${test[@]}") ;;
+  package) packages=("${package[@]}") ;;
   *)
-    echo "usage: install-deps.sh [game|test]" >&2
+    echo "usage: install-deps.sh [game|test|package]" >&2
     exit 2
     ;;
 esac
@@ -35,13 +42,25 @@ for p in "${packages[@]}"; do
   fi
 done
 
-if [ ${#missing[@]} -eq 0 ]; then
+# The package's own build dependencies are those debian/control declares,
+# checked once the tools that read it are there.
+builddeps_missing() {
+  [ "${1:-test}" = package ] && ! dpkg-checkbuilddeps >/dev/null 2>&1
+}
+
+if [ ${#missing[@]} -eq 0 ] && ! builddeps_missing "${1:-test}"; then
   exit 0
 fi
 
-echo "install-deps: installing ${missing[*]}"
 SUDO=""
 if [ "$(id -u)" -ne 0 ]; then SUDO="sudo"; fi
 export DEBIAN_FRONTEND=noninteractive
 $SUDO apt-get update -qq
-$SUDO apt-get install -y -qq --no-install-recommends "${missing[@]}"
+if [ ${#missing[@]} -ne 0 ]; then
+  echo "install-deps: installing ${missing[*]}"
+  $SUDO apt-get install -y -qq --no-install-recommends "${missing[@]}"
+fi
+if builddeps_missing "${1:-test}"; then
+  echo "install-deps: installing the build dependencies of debian/control"
+  $SUDO apt-get build-dep -y -qq --no-install-recommends ./
+fi

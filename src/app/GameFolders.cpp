@@ -55,7 +55,7 @@ TGameFolders WorkOutFolders(const TFolderFacts& facts) {
 
 TFolderFacts GatherFolderFacts() {
   TFolderFacts facts;
-  facts.ProgramFolder = fs::path(ExecutableFolder()).parent_path();
+  facts.ProgramFolder = fs::path(plat::ExecutableFolder()).parent_path();
   facts.ProgramFolderWritable = access(facts.ProgramFolder.c_str(), W_OK) == 0;
   facts.ProgramFolderHasHelp = IsFile(facts.ProgramFolder / kHelpFileName);
   facts.InstalledData = (facts.ProgramFolder / PELMORA_DATA_FROM_BIN).lexically_normal();
