@@ -98,6 +98,10 @@ if(BUILD_TESTING)
     add_test(NAME metainfo_valid
       COMMAND ${APPSTREAMCLI} validate --no-net ${desktop_dir}/${PELMORA_APP_ID}.metainfo.xml)
   endif()
+  add_test(NAME install_finds_its_data_and_uninstall_takes_it_all_away
+    COMMAND bash ${CMAKE_SOURCE_DIR}/tests/packaging/install_uninstall.sh ${CMAKE_SOURCE_DIR}
+      ${CMAKE_BINARY_DIR} ${PELMORA_INSTALL_FULL_GAMEDIR} ${PELMORA_INSTALL_FULL_GAMEDATADIR}
+      ${PELMORA_GUIDE_FULL_PATH} ${CMAKE_INSTALL_PREFIX})
   if(MAN)
     add_test(NAME man_pages_format_cleanly_and_name_every_option
       COMMAND bash ${CMAKE_SOURCE_DIR}/tests/packaging/man_pages.sh ${PELMORA_BIN_DIR}
