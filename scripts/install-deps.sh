@@ -22,7 +22,7 @@ test=(
   desktop-file-utils appstream openbox man-db
 )
 package=(
-  dpkg-dev debhelper lintian file
+  dpkg-dev debhelper devscripts lintian file
 )
 
 case "${1:-test}" in
