@@ -19,10 +19,10 @@
 
 #include "Simulator.h"
 #include "app/fmain.h"
-#include "platform/UserFolders.h"
 #include "data/MemberFileWriter.h"
 #include "data/Wave.h"
 #include "platform/SoundOut.h"
+#include "platform/UserFolders.h"
 #include "playback/uTimer.h"
 
 namespace {

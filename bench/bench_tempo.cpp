@@ -30,12 +30,12 @@
 
 #include "Lateness.h"
 #include "app/fmain.h"
-#include "platform/UserFolders.h"
 #include "data/MemberData.h"
 #include "game/GameRules.h"
 #include "hand/XHand.h"
 #include "platform/Registry.h"
 #include "platform/SoundOut.h"
+#include "platform/UserFolders.h"
 #include "platform/ui/Application.h"
 #include "playback/uTimer.h"
 

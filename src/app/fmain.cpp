@@ -15,8 +15,8 @@
 #include "dialogs/AtlasRegions.h"
 #include "dialogs/fGameOver.h"
 #include "dialogs/fGetName.h"
-#include "platform/ui/Application.h"
 #include "platform/UserFolders.h"
+#include "platform/ui/Application.h"
 #include "platform/ui/MessageBox.h"
 #include "playback/uTimer.h"
 

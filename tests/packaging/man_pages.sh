@@ -21,28 +21,26 @@ for page in "$pages/pelmora.6" "$pages/pmdtool.1"; do
   fi
 done
 
-# In roff source a dash typed for the command line is "\-".
-roff() { sed 's/-/\\-/g' <<<"$1"; }
+# Every name the program lists is in its page, as roff writes a dash ("\-")
+# and after the page's own lead-in.
+#   describes PAGE PROGRAM LEAD NAME...
+describes() {
+  local page=$1 program=$2 lead=$3
+  shift 3
+  [ $# -gt 0 ] || { echo "FAIL: $program --help lists nothing"; failed=1; }
+  for name in "$@"; do
+    grep -qF -- "$lead$(sed 's/-/\\-/g' <<<"$name")" "$page" || {
+      echo "FAIL: $(basename "$page") does not describe $name"
+      failed=1
+    }
+  done
+}
 
 home=$(mktemp -d)
 trap 'rm -rf "$home"' EXIT
-options=$(HOME=$home XDG_DATA_HOME=$home XDG_CONFIG_HOME=$home "$bin/pelmora" --help |
-  grep -oE '^  --[a-z-]+' | tr -d ' ')
-[ -n "$options" ] || { echo "FAIL: pelmora --help lists no option"; failed=1; }
-for option in $options; do
-  grep -qF -- "$(roff "$option")" "$pages/pelmora.6" || {
-    echo "FAIL: pelmora.6 does not describe $option"
-    failed=1
-  }
-done
-
-commands=$("$bin/pmdtool" --help | grep -oE '^ *(usage: )?pmdtool [a-z-]+' | awk '{print $NF}')
-[ -n "$commands" ] || { echo "FAIL: pmdtool --help lists no command"; failed=1; }
-for command in $commands; do
-  grep -qF -- ".B pmdtool $(roff "$command")" "$pages/pmdtool.1" || {
-    echo "FAIL: pmdtool.1 does not describe pmdtool $command"
-    failed=1
-  }
-done
+describes "$pages/pelmora.6" pelmora "" $(HOME=$home XDG_DATA_HOME=$home XDG_CONFIG_HOME=$home \
+  "$bin/pelmora" --help | grep -oE '^  --[a-z-]+' | tr -d ' ')
+describes "$pages/pmdtool.1" pmdtool ".B pmdtool " $("$bin/pmdtool" --help |
+  grep -oE '^ *(usage: )?pmdtool [a-z-]+' | awk '{print $NF}')
 
 exit $failed

@@ -27,17 +27,17 @@ std::string GuidePlace() {
 
 int Usage(std::ostream& out, int status) {
   out << "usage: pmdtool new DIR                   write a starter pair to DIR\n"
-               "       pmdtool pack MANIFEST OUT.PMD     write a member file from a manifest\n"
-               "       pmdtool check FILE.PMD            say what an author should fix; fails "
-               "on any finding\n"
-               "       pmdtool info FILE.PMD             show a member file and the findings; "
-               "fails if the game rejects it\n"
-               "       pmdtool preview FILE.PMD OUT.png  draw every action as the game draws it "
-               "(.png or .bmp)\n"
-               "       pmdtool unpack FILE.PMD DIR       write its pictures, sounds and a "
-               "manifest to DIR\n"
-               "       pmdtool --help                    show this and exit\n"
-               "The guide is "
+         "       pmdtool pack MANIFEST OUT.PMD     write a member file from a manifest\n"
+         "       pmdtool check FILE.PMD            say what an author should fix; fails "
+         "on any finding\n"
+         "       pmdtool info FILE.PMD             show a member file and the findings; "
+         "fails if the game rejects it\n"
+         "       pmdtool preview FILE.PMD OUT.png  draw every action as the game draws it "
+         "(.png or .bmp)\n"
+         "       pmdtool unpack FILE.PMD DIR       write its pictures, sounds and a "
+         "manifest to DIR\n"
+         "       pmdtool --help                    show this and exit\n"
+         "The guide is "
       << GuidePlace() << "; see also pmdtool(1).\n";
   return status;
 }
