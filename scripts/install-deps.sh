@@ -2,11 +2,13 @@
 # Installs the Debian packages the project needs. Idempotent: apt-get runs
 # only when something is missing.
 #
-#   install-deps.sh game   what building and running the game needs (make run)
+#   install-deps.sh game     what building and running the game needs (make run)
 #   install-deps.sh test     that, and what the tests, benchmarks and fuzzing
 #                            need (make test); the default
 #   install-deps.sh package  the Debian packaging tools and the build
 #                            dependencies debian/control declares (make package)
+#   install-deps.sh windows  the Windows cross build, its installer and
+#                            running it under wine (make windows, make test-windows)
 set -euo pipefail
 cd "$(dirname "$0")/.."
 
@@ -24,13 +26,19 @@ test=(
 package=(
   dpkg-dev debhelper devscripts lintian file
 )
+windows=(
+  g++-mingw-w64-x86-64-posix gcc-mingw-w64-x86-64-posix mingw-w64-tools
+  wine64 wine nsis zip unzip dpkg-dev fonts-ipafont-gothic
+  xvfb xauth xdotool imagemagick
+)
 
 case "${1:-test}" in
   game) packages=("${game[@]}") ;;
   test) packages=("${game[@]}" "${test[@]}") ;;
   package) packages=("${package[@]}") ;;
+  windows) packages=("${game[@]}" "${windows[@]}") ;;
   *)
-    echo "usage: install-deps.sh [game|test|package]" >&2
+    echo "usage: install-deps.sh [game|test|package|windows]" >&2
     exit 2
     ;;
 esac

@@ -15,13 +15,13 @@
 #include "dialogs/AtlasRegions.h"
 #include "dialogs/fGameOver.h"
 #include "dialogs/fGetName.h"
-#include "platform/UserFolders.h"
+#include "platform/ProgramFolder.h"
 #include "platform/ui/Application.h"
 #include "platform/ui/MessageBox.h"
 #include "playback/uTimer.h"
 
 std::string TFormMain::WithTrailingSlash(std::string folder) {
-  if (folder.empty()) folder = plat::ExecutableFolder();
+  if (folder.empty()) folder = plat::ProgramFolder();
   if (folder.back() != '/') folder += '/';
   return folder;
 }

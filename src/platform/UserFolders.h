@@ -3,7 +3,6 @@
 #pragma once
 
 #include <filesystem>
-#include <string>
 
 namespace plat {
 
@@ -11,8 +10,5 @@ namespace plat {
 // when it is unset or not absolute, `underHome` in the user's home folder.
 // Without any home folder: the temporary folder.
 std::filesystem::path XdgBaseFolder(const char* variable, const char* underHome);
-
-// The folder of the running program, ending in "/" ("./" when unknown).
-std::string ExecutableFolder();
 
 }  // namespace plat

@@ -6,7 +6,7 @@
 #include <system_error>
 
 #include "Commands.h"
-#include "platform/UserFolders.h"
+#include "platform/ProgramFolder.h"
 
 #ifndef PELMORA_GUIDE_FROM_BIN
 #define PELMORA_GUIDE_FROM_BIN "../share/doc/pelmora/MAKING-PAIRS.md"
@@ -19,7 +19,7 @@ namespace {
 std::string GuidePlace() {
   namespace fs = std::filesystem;
   const fs::path installed =
-      (fs::path(plat::ExecutableFolder()) / PELMORA_GUIDE_FROM_BIN).lexically_normal();
+      (fs::path(plat::ProgramFolder()) / PELMORA_GUIDE_FROM_BIN).lexically_normal();
   std::error_code ec;
   if (fs::is_regular_file(installed, ec)) return installed.string();
   return "docs/MAKING-PAIRS.md in the game's source";

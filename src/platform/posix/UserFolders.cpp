@@ -22,11 +22,4 @@ std::filesystem::path XdgBaseFolder(const char* variable, const char* underHome)
   return std::filesystem::temp_directory_path(ec);
 }
 
-std::string ExecutableFolder() {
-  std::error_code ec;
-  const std::filesystem::path exe = std::filesystem::read_symlink("/proc/self/exe", ec);
-  if (ec || !exe.has_parent_path()) return "./";
-  return exe.parent_path().string() + "/";
-}
-
 }  // namespace plat
