@@ -11,7 +11,7 @@ WINDOWS_TEST_BUILD ?= build-windows-test
 SOAK_HOURS ?= 10
 GEN ?= $(shell command -v ninja >/dev/null 2>&1 && echo "-G Ninja")
 
-.PHONY: deps deps-game deps-windows build run install uninstall package test clang bench fuzz soak clean format windows test-windows
+.PHONY: deps deps-game deps-windows build run install uninstall package test clang bench fuzz soak clean format windows test-windows bench-windows
 
 # What the tests, benchmarks and packaging need besides the game's own.
 deps:
@@ -94,6 +94,12 @@ test-windows: windows
 	$(call windows_configure,$(WINDOWS_TEST_BUILD),-DBUILD_TESTING=ON)
 	cmake --build $(WINDOWS_TEST_BUILD) -j $(JOBS)
 	bash tests/windows/run.sh $(WINDOWS_TEST_BUILD) $(WINDOWS_BUILD) $(JOBS)
+
+# The Windows build measured under wine (wine's figures, not Windows').
+bench-windows: windows
+	$(call windows_configure,$(WINDOWS_TEST_BUILD),-DBUILD_TESTING=ON)
+	cmake --build $(WINDOWS_TEST_BUILD) -j $(JOBS) --target bench_wine
+	bash bench/wine/run.sh $(WINDOWS_TEST_BUILD) $(WINDOWS_BUILD) $(BUILD)
 
 # The same tests built with clang: the tree builds warning-free with both
 # compilers.

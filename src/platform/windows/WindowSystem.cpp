@@ -8,6 +8,8 @@
 #include <SDL_syswm.h>
 #include <windows.h>
 
+#include <algorithm>
+
 #include "platform/windows/WideText.h"
 
 #ifndef CREATE_WAITABLE_TIMER_HIGH_RESOLUTION
@@ -52,6 +54,11 @@ std::vector<SystemItem> SystemItems(HMENU menu) {
   return items;
 }
 
+// The system's timer wakes up to about a millisecond late (wine's often
+// more): the wait ends this much early and the loop spins the rest on the
+// clock.
+constexpr TimeUs kWakeEarlyUs = 1000;
+
 HANDLE WaitTimer() {
   static const HANDLE timer = [] {
     HANDLE h = CreateWaitableTimerExW(nullptr, nullptr, CREATE_WAITABLE_TIMER_HIGH_RESOLUTION,
@@ -66,7 +73,7 @@ HANDLE WaitTimer() {
 void WaitForInput(TimeUs us) {
   const HANDLE timer = WaitTimer();
   LARGE_INTEGER due{};
-  due.QuadPart = -LONGLONG(us) * 10;  // negative: relative, in 100 ns
+  due.QuadPart = -LONGLONG(std::max<TimeUs>(us - kWakeEarlyUs, 1)) * 10;  // relative, 100 ns
   if (timer == nullptr || !SetWaitableTimer(timer, &due, 0, nullptr, nullptr, FALSE)) {
     MsgWaitForMultipleObjectsEx(0, nullptr, DWORD((us + 999) / 1000), QS_ALLINPUT,
                                 MWMO_INPUTAVAILABLE);
