@@ -13,15 +13,11 @@ test_build="$(cd "$1" && pwd)" package_build="$(cd "$2" && pwd)" host_build="$(c
 cmake --build "$host_build" --target gui_probe >/dev/null
 probe="$host_build/tests/gui/probe/gui_probe"
 work=$(mktemp -d "${TMPDIR:-/tmp}/pelmora-winbench.XXXXXX")
-display_number=$((600 + RANDOM % 300))
-while [ -e "/tmp/.X$display_number-lock" ]; do display_number=$((display_number + 1)); done
-Xvfb ":$display_number" -screen 0 1024x768x24 -nolisten tcp >"$work/xvfb.log" 2>&1 &
-xvfb_pid=$!
-export DISPLAY=":$display_number"
-for _ in $(seq 1 40); do xdotool getdisplaygeometry >/dev/null 2>&1 && break; sleep 0.25; done
+# shellcheck source=../../tests/windows/own-display.sh
+. "$root/tests/windows/own-display.sh" "$work"
 # shellcheck source=../../tests/windows/wine-env.sh
 . "$root/tests/windows/wine-env.sh" "$work"
-trap 'wine_end; kill $xvfb_pid 2>/dev/null || true; rm -rf "$work"' EXIT
+trap 'wine_end; display_end; rm -rf "$work"' EXIT
 export SDL_AUDIODRIVER=disk SDL_DISKAUDIOFILE="Z:$work/audio.raw"
 
 wine "$test_build/bin/bench_wine.exe" "${PELMORA_BENCH_TICKS:-200}"

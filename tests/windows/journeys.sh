@@ -23,18 +23,15 @@ probe="$host_build/tests/gui/probe/gui_probe"
 
 work=$(mktemp -d "${TMPDIR:-/tmp}/pelmora-windows.XXXXXX")
 # A display of our own, then wine with its own prefix and server.
-display_number=$((600 + RANDOM % 300))
-while [ -e "/tmp/.X$display_number-lock" ]; do display_number=$((display_number + 1)); done
-Xvfb ":$display_number" -screen 0 1024x768x24 -nolisten tcp >"$work/xvfb.log" 2>&1 &
-xvfb_pid=$!
-export DISPLAY=":$display_number" PELMORA_GUI_DISPLAY=1
-for _ in $(seq 1 40); do xdotool getdisplaygeometry >/dev/null 2>&1 && break; sleep 0.25; done
+# shellcheck source=own-display.sh
+. "$here/own-display.sh" "$work"
+export PELMORA_GUI_DISPLAY=1
 rm -rf "$package_build/wine"
 # shellcheck source=wine-env.sh
 . "$here/wine-env.sh" "$package_build"
 end() {
   wine_end
-  kill "$xvfb_pid" 2>/dev/null || true
+  display_end
   if [ -n "${PELMORA_GUI_KEEP:-}" ]; then echo "journeys: kept $work" >&2; else rm -rf "$work"; fi
 }
 trap end EXIT
@@ -82,7 +79,7 @@ echo "journeys: uninstall"
 # The uninstaller runs again from a copy of itself and returns at once.
 wine "$installed/uninstall.exe" /S || fail "the uninstaller failed"
 for _ in $(seq 1 120); do [ -e "$installed" ] || break; sleep 0.25; done
-[ ! -e "$installed" ] || fail "the uninstaller left $(ls "$installed" | tr '\n' ' ')"
+[ ! -e "$installed" ] || fail "the uninstaller left $(find "$installed" -mindepth 1 -printf '%f ')"
 [ ! -e "$menu_entry" ] || fail "the uninstaller left the Start menu entry"
 [ -s "$appdata/pelmora/PELMORA.BTS" ] || fail "the uninstaller took the player's scores"
 grep -q '"IsFukidashi"="1"' <<<"$(settings)" || fail "the uninstaller took the player's settings"

@@ -20,7 +20,7 @@ stored() {  # the balloon setting as the registry holds it
 # right of the click.
 readonly CLICK_X=150 CLICK_Y=120 MENU=160x180
 menu_shot() {  # file
-  local x y
+  local X Y
   eval "$(xdotool getwindowgeometry --shell "$WID" | grep -E '^(X|Y)=')"
   import -window root png:- |
     convert - -crop "$MENU+$((X + CLICK_X + 2))+$((Y + CLICK_Y + 2))" +repage "$1"

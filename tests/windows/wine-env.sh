@@ -1,3 +1,4 @@
+# shellcheck shell=bash
 # Sourced: wine with a prefix, a home and a server of this build's own, so
 # that nothing is written into the user's home and no other wine is touched.
 #   . tests/windows/wine-env.sh BUILD_FOLDER
