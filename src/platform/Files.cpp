@@ -415,11 +415,22 @@ std::optional<FileLock> FileLock::Take(const fs::path& file, std::chrono::millis
   std::error_code& reason = why ? *why : ignored;
   fs::path target;
   if ((reason = FollowLinks(file, target))) return std::nullopt;
-  // The folder, not the file: the file is replaced by another, and the
-  // folder needs no file of its own to hold the lock.
-  Fd fd(::open(FolderOf(target).c_str(), O_RDONLY | O_DIRECTORY | O_CLOEXEC));
-  if (fd.Get() < 0) {
+  const fs::path lockFile = FolderOf(target) / (TemporaryPrefix(target) + "lock");
+  // Not through a link, and never waiting on a pipe in its place.
+  constexpr int kOpen = O_RDONLY | O_NOFOLLOW | O_NONBLOCK | O_CLOEXEC | O_NOCTTY;
+  Fd fd(::open(lockFile.c_str(), kOpen | O_CREAT, 0644));
+  if (fd.Get() < 0 && (errno == EACCES || errno == EPERM || errno == EROFS)) {
+    // A folder that takes no new file: the file is written in place there,
+    // so the file itself can hold the lock.
+    fd.Reset(::open(target.c_str(), kOpen));
+  }
+  struct stat st {};
+  if (fd.Get() < 0 || ::fstat(fd.Get(), &st) != 0) {
     reason = LastError();
+    return std::nullopt;
+  }
+  if (!S_ISREG(st.st_mode)) {
+    reason = make_error_code(FileError::NotRegular);
     return std::nullopt;
   }
   const auto giveUp = std::chrono::steady_clock::now() + patience;

@@ -87,9 +87,11 @@ void RemoveStaleTemporaries(const std::filesystem::path& file);
 
 // An advisory lock that every copy of the program takes on `file` before it
 // reads the file to write it back, so that no copy writes over what another
-// wrote in between. It lies on the folder of the file a link names, which
-// needs no lock file left beside the file. The system drops it with the
-// process: a copy killed while holding it keeps nobody out.
+// wrote in between. It lies on a hidden lock file beside the file a link
+// names (.NAME.lock, made once and kept: the file itself is replaced by
+// every save), or, where the folder takes no new file, on the file itself,
+// which is then written in place. The system drops it with the process: a
+// copy killed while holding it keeps nobody out.
 class FileLock {
  public:
   // Waits up to `patience` while another copy holds the lock; none, with

@@ -586,11 +586,13 @@ TEST(BestScoreCopies, CopiesSavingAtTheSameMomentKeepEveryScoreThatBelongsInTheT
 
 // --- when the file cannot be written ---
 
-// Files in the folder besides the best-score file: none may be left over.
+// Files in the folder besides the best-score file and the lock file every
+// copy of the game takes: none may be left over.
 std::vector<std::string> Leftovers(const fs::path& folder) {
   std::vector<std::string> names;
   for (const auto& e : fs::directory_iterator(folder)) {
-    if (e.path().filename() != "PELMORA.BTS") names.push_back(e.path().filename().string());
+    const std::string name = e.path().filename().string();
+    if (name != "PELMORA.BTS" && name != ".PELMORA.BTS.lock") names.push_back(name);
   }
   return names;
 }

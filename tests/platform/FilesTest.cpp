@@ -297,10 +297,39 @@ TEST(FileLocks, OneHolderAtATimeAndTheLockGoesWithItsHolder) {
   EXPECT_FALSE(plat::FileLock::Take(elsewhere / "PELMORA.BTS", kNoWait));
   held.reset();
   EXPECT_TRUE(plat::FileLock::Take(file, kNoWait));
-  EXPECT_EQ(Names(folder), std::vector<std::string>{}) << "the lock leaves no file behind";
-  // No folder to lock: why says so.
+  EXPECT_EQ(Names(folder), std::vector<std::string>{".PELMORA.BTS.lock"})
+      << "one lock file, made once and kept";
+  // No folder to lock in: why says so.
   EXPECT_FALSE(plat::FileLock::Take(folder / "none" / "PELMORA.BTS", kNoWait, &why));
   EXPECT_EQ(why, std::errc::no_such_file_or_directory);
+}
+
+TEST(FileLocks, ALinkOrAPipeInTheLockFilesPlaceIsNotFollowedNorWaitedOn) {
+  const fs::path folder = fixtures::TempFolder("lock_odd");
+  fs::create_symlink(folder / "made-through-the-link", folder / ".PELMORA.BTS.lock");
+  EXPECT_FALSE(plat::FileLock::Take(folder / "PELMORA.BTS", kNoWait));
+  EXPECT_FALSE(fs::exists(folder / "made-through-the-link"));
+  ASSERT_EQ(::mkfifo((folder / ".OTHER.BTS.lock").c_str(), 0600), 0);
+  std::error_code why;
+  EXPECT_FALSE(plat::FileLock::Take(folder / "OTHER.BTS", kNoWait, &why));
+  EXPECT_EQ(why, plat::FileError::NotRegular);
+}
+
+TEST(FileLocks, InAFolderThatTakesNoNewFileTheFileItselfHoldsTheLock) {
+  const fs::path folder = FolderForNobody("lock_inplace", /*writable=*/false);
+  const fs::path file = folder / "PELMORA.BTS";
+  WriteFile(file, {1});
+  ::chown(file.c_str(), kNobody, kNobody);
+  EXPECT_EQ(RunInChild(
+                [&] {
+                  const std::optional<plat::FileLock> first = plat::FileLock::Take(file, kNoWait);
+                  return first && !plat::FileLock::Take(file, kNoWait) ? 0 : 1;
+                },
+                /*unprivileged=*/true),
+            0);
+  if (::getuid() == 0) {
+    EXPECT_EQ(Names(folder), std::vector<std::string>{"PELMORA.BTS"});
+  }
 }
 
 TEST(FileLocks, ACopyKilledWhileHoldingTheLockKeepsNobodyOut) {

@@ -3,6 +3,7 @@
 #include <iostream>
 
 #include "Commands.h"
+#include "ToolMain.h"
 
 namespace {
 
@@ -24,13 +25,15 @@ int Usage() {
 }  // namespace
 
 int main(int argc, char** argv) {
-  if (argc < 2) return Usage();
-  const std::string command = argv[1];
-  if (command == "new" && argc == 3) return pmd::NewCommand(argv[2], std::cout, std::cerr);
-  if (command == "pack" && argc == 4) return pmd::PackCommand(argv[2], argv[3], std::cerr);
-  if (command == "check" && argc == 3) return pmd::CheckCommand(argv[2], std::cout, std::cerr);
-  if (command == "info" && argc == 3) return pmd::InfoCommand(argv[2], std::cout, std::cerr);
-  if (command == "preview" && argc == 4) return pmd::PreviewCommand(argv[2], argv[3], std::cerr);
-  if (command == "unpack" && argc == 4) return pmd::UnpackCommand(argv[2], argv[3], std::cerr);
-  return Usage();
+  return RunTool("pmdtool", [&] {
+    if (argc < 2) return Usage();
+    const std::string command = argv[1];
+    if (command == "new" && argc == 3) return pmd::NewCommand(argv[2], std::cout, std::cerr);
+    if (command == "pack" && argc == 4) return pmd::PackCommand(argv[2], argv[3], std::cerr);
+    if (command == "check" && argc == 3) return pmd::CheckCommand(argv[2], std::cout, std::cerr);
+    if (command == "info" && argc == 3) return pmd::InfoCommand(argv[2], std::cout, std::cerr);
+    if (command == "preview" && argc == 4) return pmd::PreviewCommand(argv[2], argv[3], std::cerr);
+    if (command == "unpack" && argc == 4) return pmd::UnpackCommand(argv[2], argv[3], std::cerr);
+    return Usage();
+  });
 }
