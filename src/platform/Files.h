@@ -110,4 +110,7 @@ class FileLock {
   int fd_ = -1;
 };
 
+// Whether the real user may make files in `folder`.
+bool FolderWritable(const std::filesystem::path& folder);
+
 }  // namespace plat
