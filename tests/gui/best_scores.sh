@@ -32,16 +32,13 @@ entries() {
   local k out="" at len name i
   for k in 0 1 2 3 4 5 6 7 8 9; do
     at=$((4 + 11 * k)) len=${b[at + 2]} name=""
-    for ((i = 0; i < len; i++)); do name+=$(printf "\\$(printf '%03o' "${b[at + 3 + i]}")"); done
+    for ((i = 0; i < len; i++)); do name+=$(printf '%b' "\\0$(printf '%03o' "${b[at + 3 + i]}")"); done
     out+="$name:$(((b[at] + 256 * b[at + 1]) * 10)) "
   done
   echo "${out% }"
 }
 
-# The chant's sides, bar by bar, as in play_game.sh.
-"$BIN_DIR/pelmora-sim" --log tick --until-bar 99 "$PROG_DIR" 2>/dev/null |
-  sed -n 's/^[0-9]* tick level=1 bar=\([0-9]*\) .* call=\([78]\) .*/\1 \2/p' |
-  uniq | sed 's/ 7$/ L/; s/ 8$/ R/' >"$WORK/calls.txt"
+write_chant "$WORK/calls.txt"
 LIT0="$(gauge_cell 0)!=$GAUGE_UNLIT" UNLIT3="$(gauge_cell 3)=$GAUGE_UNLIT"
 LIT3="$(gauge_cell 3)!=$GAUGE_UNLIT"
 readonly LIT0 UNLIT3 LIT3
@@ -73,13 +70,10 @@ name_box_shown() { has_ink 215x52+207+126 "$BLUE" 0.1 "$1"; }
 # points and the game-over box shows.
 play_to_game_over() {
   start_game
-  local -a intro chant to_bar
-  mapfile -t intro < <("$PROBE" "$WID" snap within 30000 changed 204x304+8+8 203x304+421+8)
-  [ "${#intro[@]}" = 2 ] || fail "neither member moved after the level message"
+  local -a chant to_bar
   local lead side key
-  lead=$(awk -v l="${intro[0]}" -v r="${intro[1]}" \
-    'BEGIN { print (l >= 0.01 && r < 0.002) ? 0 : (r >= 0.01 && l < 0.002) ? 1 : "" }')
-  [ -n "$lead" ] || fail "not one member alone began the introduction"
+  find_leader
+  lead=$LEAD
   mapfile -t chant < <(awk -v lead="$lead" '(lead + $1 - 1) % 3 == 2' "$WORK/calls.txt")
   read -r _ side <<<"${chant[0]}"
   key=$([ "$side" = L ] && echo z || echo x)
