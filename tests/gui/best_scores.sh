@@ -43,9 +43,10 @@ LIT0="$(gauge_cell 0)!=$GAUGE_UNLIT" UNLIT3="$(gauge_cell 3)=$GAUGE_UNLIT"
 LIT3="$(gauge_cell 3)!=$GAUGE_UNLIT"
 readonly LIT0 UNLIT3 LIT3
 
-# Starts a copy of the program and moves its window to X; PID and WID are
-# the new copy's. A window of another copy is passed to be told apart.
-start_copy() {  # x [other_wid]
+# Starts a copy of the program, its window moved to X when given; PID and
+# WID are the new copy's. A window of another copy is passed to be told
+# apart.
+start_copy() {  # [x [other_wid]]
   "$PROG_DIR/pelmora" >>"$WORK/out.txt" 2>&1 &
   PID=$!
   local w until=$((SECONDS + 90))
@@ -58,17 +59,20 @@ start_copy() {  # x [other_wid]
     [ -n "$WID" ] || sleep 0.25
   done
   [ -n "$WID" ] || fail "the copy's window did not appear"
-  xdotool windowmove "$WID" "$1" 0
+  if [ -n "${1:-}" ]; then xdotool windowmove "$WID" "$1" 0; fi
   poll_screen title 60 "the title screen" title_screen_shown
 }
 
-game_over_shown() { has_ink 230x29+202+165 "$PURE_RED" 0.1 "$1"; }
-name_box_shown() { has_ink 215x52+207+126 "$BLUE" 0.1 "$1"; }
+# The boxes' lettering over the views, wherever the box lies: GAME OVER in
+# red, the name box's words in blue (neither colour is in the views' art).
+readonly VIEWS=632x310+0+0
+game_over_shown() { has_ink "$VIEWS" "$PURE_RED" 0.005 "$1"; }
+name_box_shown() { has_ink "$VIEWS" "$BLUE" 0.005 "$1"; }
 
 # From the title: one good press in the player's first bar, then a press
 # in the next member's bar, out of turn. The game ends with 50 or 100
 # points and the game-over box shows.
-play_to_game_over() {
+play_to_game_over() {  # which game, for the shots and messages
   start_game
   local -a chant to_bar
   local lead side key
@@ -82,14 +86,14 @@ play_to_game_over() {
   xdotool windowfocus --sync "$WID" 2>/dev/null || true
   "$PROBE" "$WID" within 60000 wait "$LIT0" within 3000 wait "$LIT3" "${to_bar[@]}" \
     wait "$LIT3" key "$key" wait "$UNLIT3" wait "$LIT0" key z >/dev/null ||
-    fail "the player's first bar was not followed on the tempo gauge"
-  poll_screen game_over 30 "the game-over box" game_over_shown
+    fail "$1: the player's first bar was not followed on the tempo gauge"
+  poll_screen "game_over_$1" 30 "$1: the game-over box" game_over_shown
 }
 
 # Closes the game-over box with Enter and types a name into the name box.
 type_name() {  # name
   send_keys Return
-  poll_screen name_box 30 "the name box" name_box_shown
+  poll_screen "name_box_$1" 30 "the name box for $1" name_box_shown
   xdotool type --delay 60 "$1"
 }
 
@@ -101,10 +105,10 @@ start_copy 660 "$A_WID"
 B_PID=$PID B_WID=$WID
 
 PID=$A_PID WID=$A_WID
-play_to_game_over
+play_to_game_over first
 type_name AAA
 PID=$B_PID WID=$B_WID
-play_to_game_over
+play_to_game_over second
 type_name BBB
 send_keys Return
 poll_screen title_b 60 "the second copy's title screen" title_screen_shown
@@ -125,15 +129,15 @@ close_program
 
 # --- The window destroyed with the game-over box open. ---
 seed_scores
-start_copy 0
-play_to_game_over
+start_copy
+play_to_game_over destroyed
 "$PROBE" "$WID" destroy || fail "the probe could not destroy the window"
 expect_exit 0 20
 cmp -s "$FILE" "$WORK/seeded.bts" || fail "a score was saved under a name nobody saw: $(entries)"
 
 # --- The connection killed with the name box open. ---
-start_copy 0
-play_to_game_over
+start_copy
+play_to_game_over killed
 type_name NEW
 "$PROBE" "$WID" kill || fail "the probe could not kill the window's client"
 expect_exit 0 20
