@@ -8,7 +8,7 @@
 #include "AppRig.h"
 #include "data/Globals.h"
 #include "dialogs/fGetName.h"
-#include "platform/Text.h"
+#include "platform/ShiftJis.h"
 
 namespace {
 
