@@ -4,6 +4,7 @@
 #include <gtest/gtest.h>
 #include <windows.h>
 
+#include <chrono>
 #include <filesystem>
 #include <string>
 #include <vector>
@@ -109,6 +110,20 @@ TEST(WindowsFiles, ALeftoverTemporaryGoesUnlessAnotherRunIsWritingIt) {
   EXPECT_FALSE(fs::exists(stale));
   EXPECT_TRUE(fs::exists(busy));
   CloseHandle(held);
+}
+
+TEST(WindowsFiles, TheBestScoreLockKeepsASecondTakerOutUntilItGoes) {
+  const fs::path file = fixtures::TempFolder("lock") / "PELMORA.BTS";
+  std::optional<plat::FileLock> first = plat::FileLock::Take(file, std::chrono::milliseconds(0));
+  ASSERT_TRUE(first);
+  std::error_code why;
+  EXPECT_FALSE(plat::FileLock::Take(file, std::chrono::milliseconds(30), &why));
+  EXPECT_EQ(why, std::errc::resource_unavailable_try_again);
+  // The lock file stays beside the file, and saving goes on under the lock.
+  EXPECT_FALSE(plat::SaveFile(file, Bytes("scores")));
+  first.reset();
+  EXPECT_TRUE(plat::FileLock::Take(file, std::chrono::milliseconds(0)));
+  EXPECT_EQ(fixtures::ReadFile(file), Bytes("scores"));
 }
 
 TEST(WindowsFiles, ProgramFilesIsNoFolderForThePlayersFiles) {

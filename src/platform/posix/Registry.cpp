@@ -2,6 +2,7 @@
 
 #include <algorithm>
 #include <cstdint>
+#include <cstdio>
 #include <map>
 #include <memory>
 #include <string_view>
@@ -141,9 +142,11 @@ class FileStore final : public SettingsStore {
   // The file's text: every key, or the `only` one.
   std::string Text(const std::string* only) const;
   // Saves the store; `written` is the key just written, kept should the
-  // store have grown too large for the rest.
-  bool Save(const std::string& written) const;
-  // Saves; on failure forgets the unsaved change. False when not saved.
+  // store have grown too large for the rest. Returns why it could not.
+  std::error_code Save(const std::string& written) const;
+  // Saves; on failure forgets the unsaved change and says so on standard
+  // error, naming the file and the reason (once for each reason). False when
+  // not saved.
   bool SaveOrReload(const std::string& written);
   // Adds the key (its parents exist through it); false when the key path
   // is not valid.
@@ -153,6 +156,7 @@ class FileStore final : public SettingsStore {
   // key (as first written) -> value name -> value; a key's parents are not
   // held, they exist through it
   std::map<std::string, Values, NoCaseLess> keys_;
+  std::error_code told_;  // the last reason a save failed, once said
 };
 
 FileStore::FileStore(std::filesystem::path file) : file_(std::move(file)) {
@@ -207,7 +211,7 @@ std::string FileStore::Text(const std::string* only) const {
   return text;
 }
 
-bool FileStore::Save(const std::string& written) const {
+std::error_code FileStore::Save(const std::string& written) const {
   std::string text = Text(nullptr);
   // A store grown past what is read back keeps what was just written
   // rather than lose everything at the next start.
@@ -216,15 +220,23 @@ bool FileStore::Save(const std::string& written) const {
   std::error_code ec;
   if (!dir.empty()) {
     std::filesystem::create_directories(dir, ec);
-    if (ec) return false;
+    if (ec) return ec;
   }
   // Settings are the player's own: a new store is not for others to read.
-  return !SaveFile(file_, std::span(reinterpret_cast<const uint8_t*>(text.data()), text.size()),
-                   OldTail::Drop, 0600);
+  return SaveFile(file_, std::span(reinterpret_cast<const uint8_t*>(text.data()), text.size()),
+                  OldTail::Drop, 0600);
 }
 
 bool FileStore::SaveOrReload(const std::string& written) {
-  if (Save(written)) return true;
+  const std::error_code why = Save(written);
+  if (!why) return true;
+  // The player's choice is lost at the end of the run: one line says where
+  // and why, without repeating itself at every later save.
+  if (why != told_) {
+    std::fprintf(stderr, "pelmora: the settings cannot be kept in %s: %s\n", file_.c_str(),
+                 why.message().c_str());
+    told_ = why;
+  }
   // A failed save leaves the file as it was, so reading it again drops the
   // change that could not be kept.
   Load();

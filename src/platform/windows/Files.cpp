@@ -10,7 +10,9 @@
 
 #include <algorithm>
 #include <cerrno>
+#include <chrono>
 #include <string>
+#include <thread>
 
 #include "platform/TemporaryNames.h"
 #include "platform/windows/WideText.h"
@@ -27,6 +29,9 @@ constexpr uint64_t kMaxTailCopy = 1 << 20;
 // Read and write in steps a DWORD can count.
 constexpr DWORD kMaxStep = 1 << 30;
 constexpr DWORD kShareAll = FILE_SHARE_READ | FILE_SHARE_WRITE | FILE_SHARE_DELETE;
+// How often a lock another copy holds is tried again: it is held for one
+// small read and write.
+constexpr std::chrono::milliseconds kLockRetry{5};
 
 // Closes a handle when its scope ends.
 class Handle {
@@ -285,6 +290,70 @@ void RemoveStaleTemporaries(const fs::path& file) {
     std::error_code kind;
     if (it->is_regular_file(kind)) DeleteFileW(it->path().c_str());
   }
+}
+
+std::optional<FileLock> FileLock::Take(const fs::path& file, std::chrono::milliseconds patience,
+                                       std::error_code* why) {
+  std::error_code ignored;
+  std::error_code& reason = why ? *why : ignored;
+  const fs::path lockFile = FolderOf(file) / (TemporaryPrefix(file) + "lock");
+  Handle h(CreateFileW(lockFile.c_str(), GENERIC_READ | GENERIC_WRITE, kShareAll, nullptr,
+                       OPEN_ALWAYS, FILE_ATTRIBUTE_HIDDEN, nullptr));
+  if (!h.Valid() && GetLastError() == ERROR_ACCESS_DENIED) {
+    // A folder that takes no new file: the file is written in place there,
+    // so the file itself can hold the lock.
+    h.Reset(CreateFileW(file.c_str(), GENERIC_READ, kShareAll, nullptr, OPEN_EXISTING,
+                        FILE_ATTRIBUTE_NORMAL, nullptr));
+  }
+  if (!h.Valid()) {
+    reason = LastSystemError();
+    return std::nullopt;
+  }
+  if (GetFileType(h.Get()) != FILE_TYPE_DISK) {
+    reason = make_error_code(FileError::NotRegular);
+    return std::nullopt;
+  }
+  const auto giveUp = std::chrono::steady_clock::now() + patience;
+  for (;;) {
+    OVERLAPPED whole{};
+    if (LockFileEx(h.Get(), LOCKFILE_EXCLUSIVE_LOCK | LOCKFILE_FAIL_IMMEDIATELY, 0, MAXDWORD,
+                   MAXDWORD, &whole)) {
+      break;
+    }
+    if (GetLastError() != ERROR_LOCK_VIOLATION || std::chrono::steady_clock::now() >= giveUp) {
+      reason = GetLastError() == ERROR_LOCK_VIOLATION
+                   ? std::make_error_code(std::errc::resource_unavailable_try_again)
+                   : LastSystemError();
+      return std::nullopt;
+    }
+    std::this_thread::sleep_for(kLockRetry);
+  }
+  // The system lets the lock go when the handle closes, or the process ends.
+  const int fd = _open_osfhandle(reinterpret_cast<intptr_t>(h.Get()), _O_RDONLY);
+  if (fd < 0) {
+    reason = std::make_error_code(std::errc::too_many_files_open);
+    return std::nullopt;
+  }
+  h.Release();
+  reason.clear();
+  return FileLock(fd);
+}
+
+FileLock::FileLock(FileLock&& other) noexcept : fd_(other.fd_) {
+  other.fd_ = -1;
+}
+
+FileLock& FileLock::operator=(FileLock&& other) noexcept {
+  if (this != &other) {
+    if (fd_ >= 0) _close(fd_);
+    fd_ = other.fd_;
+    other.fd_ = -1;
+  }
+  return *this;
+}
+
+FileLock::~FileLock() {
+  if (fd_ >= 0) _close(fd_);
 }
 
 bool FolderWritable(const fs::path& folder) {
