@@ -16,7 +16,7 @@ test=(
   googletest libgtest-dev libgmock-dev libbenchmark-dev
   clang libclang-rt-14-dev clang-format
   xvfb xauth xdotool x11-utils imagemagick sox libxtst-dev
-  desktop-file-utils appstream openbox
+  desktop-file-utils appstream openbox pulseaudio pulseaudio-utils
 )
 
 case "${1:-test}" in

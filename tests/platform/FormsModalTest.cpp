@@ -265,6 +265,31 @@ TEST(FormsModal, ABoxThatWillNotCloseEndsTheDesktopsQuitInsteadOfLoopingForEver)
   EXPECT_FALSE(t.main.Showing());
 }
 
+TEST(FormsModal, AGamepadsStartAnswersABoxAsEnterDoes) {
+  MainWindow t;
+  plat::Form box(t.app);
+  box.SetClientSize(200, 80);
+  std::string seen;
+  box.OnKeyDown = [&](int& key, plat::ShiftState, bool) {
+    seen += "down " + std::to_string(key) + ";";
+  };
+  box.OnKeyPress = [&](uint32_t& c) {
+    seen += "char " + std::to_string(c) + ";";
+    if (c == 13) box.SetModalResult(plat::mrOk);
+  };
+  t.At(10 * kMs, [&] { t.Post(KeyDown(plat::vk::GamepadMenu)); });
+  EXPECT_EQ(box.ShowModal(), plat::mrOk);
+  EXPECT_EQ(seen, "down 13;char 13;");
+  EXPECT_EQ(t.mainInput, 0);
+  // Without a box the key is the window's own, not Enter.
+  seen.clear();
+  int mainKey = 0;
+  t.main.OnKeyDown = [&](int& key, plat::ShiftState, bool) { mainKey = key; };
+  t.Post(KeyDown(plat::vk::GamepadMenu));
+  t.app.Loop().RunOnce();
+  EXPECT_EQ(mainKey, plat::vk::GamepadMenu);
+}
+
 TEST(FormsModal, CloseQueryCanKeepTheBoxOpen) {
   MainWindow t;
   Box box(t.app);

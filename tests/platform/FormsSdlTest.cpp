@@ -113,19 +113,19 @@ TEST(FittingScale, TheLargestThatFitsWithRoomUnlessLessIsAsked) {
   }
 }
 
-TEST(PadButtonKey, FaceShoulderAndDpadButtonsAreTheBeatKeys) {
-  const std::pair<int, SDL_Keycode> cases[] = {
-      {SDL_CONTROLLER_BUTTON_X, SDLK_z},
-      {SDL_CONTROLLER_BUTTON_LEFTSHOULDER, SDLK_z},
-      {SDL_CONTROLLER_BUTTON_DPAD_LEFT, SDLK_z},
-      {SDL_CONTROLLER_BUTTON_B, SDLK_x},
-      {SDL_CONTROLLER_BUTTON_RIGHTSHOULDER, SDLK_x},
-      {SDL_CONTROLLER_BUTTON_DPAD_RIGHT, SDLK_x},
-      {SDL_CONTROLLER_BUTTON_START, SDLK_RETURN},
-      {SDL_CONTROLLER_BUTTON_A, SDLK_UNKNOWN},
-      {SDL_CONTROLLER_BUTTON_Y, SDLK_UNKNOWN},
-      {SDL_CONTROLLER_BUTTON_BACK, SDLK_UNKNOWN},
-      {SDL_CONTROLLER_BUTTON_DPAD_UP, SDLK_UNKNOWN},
+TEST(PadButtonKey, FaceShoulderAndDpadButtonsAreTheBeatKeysAndStartAKeyOfItsOwn) {
+  const std::pair<int, int> cases[] = {
+      {SDL_CONTROLLER_BUTTON_X, 'Z'},
+      {SDL_CONTROLLER_BUTTON_LEFTSHOULDER, 'Z'},
+      {SDL_CONTROLLER_BUTTON_DPAD_LEFT, 'Z'},
+      {SDL_CONTROLLER_BUTTON_B, 'X'},
+      {SDL_CONTROLLER_BUTTON_RIGHTSHOULDER, 'X'},
+      {SDL_CONTROLLER_BUTTON_DPAD_RIGHT, 'X'},
+      {SDL_CONTROLLER_BUTTON_START, plat::vk::GamepadMenu},
+      {SDL_CONTROLLER_BUTTON_A, 0},
+      {SDL_CONTROLLER_BUTTON_Y, 0},
+      {SDL_CONTROLLER_BUTTON_BACK, 0},
+      {SDL_CONTROLLER_BUTTON_DPAD_UP, 0},
   };
   for (const auto& [button, key] : cases) EXPECT_EQ(plat::PadButtonKey(button), key) << button;
 }
@@ -179,7 +179,8 @@ TEST(FormsSdl, AGamepadPluggedInDuringPlayPressesTheBeatKeysOnTheWayDown) {
       {SDL_CONTROLLER_BUTTON_B, "down 88;char 120;"},
       {SDL_CONTROLLER_BUTTON_RIGHTSHOULDER, "down 88;char 120;"},
       {SDL_CONTROLLER_BUTTON_DPAD_RIGHT, "down 88;char 120;"},
-      {SDL_CONTROLLER_BUTTON_START, "down 13;char 13;"},
+      // Start is no Enter: it types nothing.
+      {SDL_CONTROLLER_BUTTON_START, "down 207;"},
       {SDL_CONTROLLER_BUTTON_A, ""},
   };
   for (const auto& [button, expected] : presses) {

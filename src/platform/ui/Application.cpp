@@ -208,6 +208,21 @@ void Application::DispatchInput(const InputEvent& e) {
     default: {
       Form* target = KeyTarget(e.WindowId);
       if (!target) break;
+      if (e.Key == vk::GamepadMenu && target == TopModal() &&
+          (e.Type == Kind::KeyDown || e.Type == Kind::KeyUp)) {
+        // A pad's Start answers a box as Enter does: the key, then its
+        // character on the way down.
+        InputEvent enter = e;
+        enter.Key = vk::Return;
+        DispatchInput(enter);
+        if (e.Type == Kind::KeyUp) return;
+        InputEvent typed;
+        typed.Type = Kind::KeyPress;
+        typed.WindowId = e.WindowId;
+        typed.Char = 13;
+        DispatchInput(typed);
+        return;
+      }
       if (e.Type == Kind::KeyDown) {
         keySerial_ = target->serial_;
         pairedPress_ = true;

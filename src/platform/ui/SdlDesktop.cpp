@@ -340,19 +340,20 @@ void SdlDesktop::PadEvent(const SDL_Event& ev) {
     return;
   }
   // A button stands for its key, pressed or let go: the game cannot tell
-  // them apart.
-  const SDL_Keycode key = PadButtonKey(ev.cbutton.button);
-  if (key == SDLK_UNKNOWN) return;
-  SDL_Event k{};
-  k.type = ev.type == SDL_CONTROLLERBUTTONDOWN ? SDL_KEYDOWN : SDL_KEYUP;
-  k.key.type = k.type;
-  k.key.state = ev.type == SDL_CONTROLLERBUTTONDOWN ? SDL_PRESSED : SDL_RELEASED;
+  // them apart. A beat key types its letter, as on the keyboard.
+  const int key = PadButtonKey(ev.cbutton.button);
+  if (key == 0) return;
+  const bool down = ev.type == SDL_CONTROLLERBUTTONDOWN;
   SDL_Window* focus = SDL_GetKeyboardFocus();
-  k.key.windowID = focus ? SDL_GetWindowID(focus) : 0;
-  k.key.keysym.sym = key;
-  k.key.keysym.scancode = SDL_GetScancodeFromKey(key);
-  k.key.keysym.mod = KMOD_NONE;
-  Translate(k);
+  InputEvent e;
+  e.Type = down ? InputEvent::Kind::KeyDown : InputEvent::Kind::KeyUp;
+  e.WindowId = focus ? IdOf(SDL_GetWindowID(focus)) : 0;
+  e.Key = key;
+  app_.Loop().Post(e);
+  if (!down || textInput_ || key == vk::GamepadMenu) return;
+  e.Type = InputEvent::Kind::KeyPress;
+  e.Char = uint32_t(key - 'A' + 'a');
+  app_.Loop().Post(e);
 }
 
 void SdlDesktop::SetBusy(bool busy) {
