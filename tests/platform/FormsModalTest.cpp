@@ -243,7 +243,31 @@ TEST(FormsModal, TheDesktopsQuitCancelsEachOpenBoxThenClosesTheMainWindow) {
   EXPECT_FALSE(t.main.Showing());
 }
 
-TEST(FormsModal, ABoxThatWillNotCloseEndsTheDesktopsQuitInsteadOfLoopingForEver) {
+// A folder of damaged member files opens a box for each, one after another.
+TEST(FormsModal, TheDesktopsQuitCancelsEveryBoxThatComesHoweverManyThenClosesTheMainWindow) {
+  MainWindow t;
+  bool asked = false;
+  t.main.OnCloseQuery = [&](bool&) { asked = true; };
+  std::vector<int> results;
+  t.At(5 * kMs, [&] {
+    for (int i = 0; i < 40; ++i) {
+      Box box(t.app);
+      // Nobody answers in time but the quit.
+      const auto answer = t.app.Loop().AddDeadline(t.app.Loop().Now() + 1000 * kMs,
+                                                   [&] { box.form.SetModalResult(plat::mrOk); });
+      results.push_back(box.form.ShowModal());
+      t.app.Loop().CancelDeadline(answer);
+    }
+  });
+  t.At(10 * kMs, [&] { t.Post(QuitRequest()); });
+  t.app.Run();
+  EXPECT_EQ(results, std::vector<int>(40, plat::mrCancel));
+  EXPECT_TRUE(asked);
+  EXPECT_FALSE(t.main.Showing());
+  EXPECT_LT(t.app.Loop().Now(), 1000 * kMs);
+}
+
+TEST(FormsModal, ABoxThatWillNotCloseHoldsTheDesktopsQuitBackUntilItGoes) {
   MainWindow t;
   int refused = 0;
   int result = plat::mrNone;
@@ -257,12 +281,13 @@ TEST(FormsModal, ABoxThatWillNotCloseEndsTheDesktopsQuitInsteadOfLoopingForEver)
     result = stubborn.form.ShowModal();
   });
   t.At(10 * kMs, [&] { t.Post(QuitRequest()); });
-  t.At(200 * kMs, [&] { t.Post(CloseRequest()); });
   t.app.Run();
   EXPECT_EQ(result, plat::mrOk);
+  // Asked a few times, not in a loop for ever; then the quit goes on.
   EXPECT_GT(refused, 0);
   EXPECT_LT(refused, 100);
   EXPECT_FALSE(t.main.Showing());
+  EXPECT_LT(t.app.Loop().Now(), 200 * kMs);
 }
 
 TEST(FormsModal, AGamepadsStartAnswersABoxAsEnterDoes) {

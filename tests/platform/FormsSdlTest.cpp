@@ -2,6 +2,8 @@
 // dummy video driver otherwise.
 #include <gtest/gtest.h>
 
+#include <signal.h>
+
 #include <cstdlib>
 #include <optional>
 #include <string>
@@ -128,6 +130,34 @@ TEST(PadButtonKey, FaceShoulderAndDpadButtonsAreTheBeatKeysAndStartAKeyOfItsOwn)
       {SDL_CONTROLLER_BUTTON_DPAD_UP, 0},
   };
   for (const auto& [button, key] : cases) EXPECT_EQ(plat::PadButtonKey(button), key) << button;
+}
+
+// A termination asks the main window to close, so the game keeps what it
+// keeps; a hangup (the terminal gone) must do the same, not end the process.
+TEST(FormsSdl, AHangupAsksTheMainWindowToCloseAsATerminationDoes) {
+  for (const int sig : {SIGTERM, SIGINT, SIGHUP}) {
+    SCOPED_TRACE(sig);
+    // As a program started from a shell has them.
+    signal(SIGHUP, SIG_DFL);
+    signal(SIGTERM, SIG_DFL);
+    signal(SIGINT, SIG_DFL);
+    VideoDriver driver;
+    plat::RealClock clock;
+    plat::Application app(clock, plat::AppOptions{});
+    plat::Form main(app);
+    main.SetClientSize(160, 100);
+    int asked = 0;
+    main.OnCloseQuery = [&](bool&) { ++asked; };
+    main.Show();
+    const plat::TimeUs start = clock.Now();
+    // A deadline far off: the signal alone must end the run.
+    app.Loop().AddDeadline(start + 5000000, [&] { app.Terminate(); });
+    app.Loop().AddDeadline(start + 50000, [sig] { raise(sig); });
+    app.Run();
+    EXPECT_EQ(asked, 1);
+    EXPECT_FALSE(main.Showing());
+    EXPECT_LT(clock.Now() - start, 2000000);
+  }
 }
 
 // What reaches a form from the keyboard, in order.

@@ -168,9 +168,15 @@ class Application {
   Form* flashBox_ = nullptr;  // the box whose caption blinks
   int flashSteps_ = 0;        // caption changes still to come
   EventLoop::DeadlineId flashTimer_ = 0;
-  // Boxes cancelled so far because the desktop asked the program to end.
-  static constexpr int kMaxQuitRounds = 16;
-  int quitRounds_ = 0;
+  // The desktop asked the program to end: each box is cancelled in turn,
+  // however many come, then the main window closes.
+  void ContinueStop();
+  void PostStop();
+  bool stopPending_ = false;
+  bool stopHeld_ = false;  // the top box would not close; its end resumes the stop
+  // Cancels the top box may refuse before it is left to close by itself.
+  static constexpr int kMaxStopRefusals = 16;
+  int stopRefusals_ = 0;
 };
 
 }  // namespace plat

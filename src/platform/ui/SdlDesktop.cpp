@@ -1,9 +1,11 @@
 // The SDL desktop: windows, presenting, events, cursor and text input.
 #include "platform/ui/SdlDesktop.h"
 
+#include <signal.h>
 #include <time.h>
 
 #include <algorithm>
+#include <cerrno>
 #include <climits>
 #include <cmath>
 #include <stdexcept>
@@ -28,6 +30,22 @@ ShiftState ShiftOf(uint16_t mod) {
 // (a captured pointer can leave the window).
 int Unscale(int v, int scale) {
   return v >= 0 ? v / scale : -((-v + scale - 1) / scale);
+}
+
+// SDL makes SIGINT and SIGTERM the desktop's quit; a hangup (the terminal
+// closed, the ssh session dropped) is the same request, not an end that
+// saves nothing. A hangup ignored from outside (nohup) stays ignored.
+void HangUpAsTermination() {
+  struct sigaction old {};
+  if (sigaction(SIGHUP, nullptr, &old) != 0 || old.sa_handler != SIG_DFL) return;
+  struct sigaction hangUp {};
+  hangUp.sa_handler = [](int) {
+    const int saved = errno;
+    raise(SIGTERM);
+    errno = saved;
+  };
+  sigemptyset(&hangUp.sa_mask);
+  sigaction(SIGHUP, &hangUp, nullptr);
 }
 
 // Room left around a window at the default scale: its frame, a panel.
@@ -78,6 +96,7 @@ SdlDesktop::SdlDesktop(Application& app)
   if (failed != 0) {
     throw std::runtime_error(std::string("cannot open the display: ") + SDL_GetError());
   }
+  HangUpAsTermination();
   // Without a desktop SDL falls back to drawing nowhere, and the game would
   // run on unseen and never end; only tests ask for that on purpose.
   const std::string driver = SDL_GetCurrentVideoDriver() ? SDL_GetCurrentVideoDriver() : "";
