@@ -444,7 +444,9 @@ DesktopWindows::Overlay Application::WindowOverlay() const {
 }
 
 void Application::FlashBox(Form& box) {
-  if (!windows_.BoxWindow(box)) return;
+  DesktopWindow* w = windows_.BoxWindow(box);
+  if (!w) return;
+  if (desktop_) desktop_->Beep(*w);
   StopFlash();
   flashBox_ = &box;
   flashSteps_ = kFlashSteps;

@@ -135,9 +135,10 @@ class Application {
   void CloseWindowMenu();
   void RunSysCommand(Form& f, int command);
   void DestroyAll();
-  // Blinks a box drawn over a window (its caption, or the edge of a box
-  // without one), so the player sees why a close request of its owner did
-  // nothing; StopFlash ends it.
+  // Flashes a box drawn over a window (its frame and caption, or a band
+  // along the edge of a box without them) with the desktop's beep, so the
+  // player sees why a close request of its owner did nothing; StopFlash
+  // ends it.
   void FlashBox(Form& box);
   void FlashStep();
   void StopFlash();
@@ -162,9 +163,9 @@ class Application {
   bool imeClosed_ = false;
   bool textInputOn_ = false;
   int busyDepth_ = 0;
-  // Three blinks, quick enough to read as one signal.
-  static constexpr int kFlashSteps = 6;
-  static constexpr TimeUs kFlashStep = 80'000;
+  // Four flashes, quick enough to read as one signal, long enough to see.
+  static constexpr int kFlashSteps = 8;
+  static constexpr TimeUs kFlashStep = 100'000;
   Form* flashBox_ = nullptr;  // the box whose caption blinks
   int flashSteps_ = 0;        // caption changes still to come
   EventLoop::DeadlineId flashTimer_ = 0;

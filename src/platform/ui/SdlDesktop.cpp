@@ -165,6 +165,8 @@ void SdlDesktop::MakeTexture(Native& n, int width, int height) {
 
 void SdlDesktop::Open(DesktopWindow& w) {
   const Form& f = *w.Host;
+  // Gone with the connection, as every window is: SDL would crash making it.
+  if (x11_ && ConnectionLost()) return;
   const FrameInsets in = InsetsOf(f.Border);
   Uint32 flags = SDL_WINDOW_HIDDEN;
   if (f.Border == BorderStyle::None) flags |= SDL_WINDOW_BORDERLESS;
@@ -173,6 +175,10 @@ void SdlDesktop::Open(DesktopWindow& w) {
                               (f.ScreenTop() + in.Top) * scale_, std::max(f.Width(), 1) * scale_,
                               std::max(f.Height(), 1) * scale_, flags);
   if (!n.Window) throw std::runtime_error(std::string("cannot open a window: ") + SDL_GetError());
+  if (x11_) {
+    SurviveLostConnection(n.Window);
+    if (ConnectionLost()) return;  // left to the end of the process
+  }
   // A small picture of plain pixels: SDL's own software renderer is enough.
   n.Renderer = SDL_CreateRenderer(n.Window, -1, SDL_RENDERER_SOFTWARE);
   if (!n.Renderer) n.Renderer = SDL_CreateRenderer(n.Window, -1, 0);
@@ -183,14 +189,15 @@ void SdlDesktop::Open(DesktopWindow& w) {
   MakeTexture(n, f.Width(), f.Height());
   ApplyIcon(n.Window);
   w.ShownCaption = f.Caption;
-  if (x11_) {
-    NameWindow(n.Window, f.Caption, app_.Options().WindowClass);
-    SurviveLostConnection(n.Window);
-  }
+  if (x11_) NameWindow(n.Window, f.Caption, app_.Options().WindowClass);
   natives_[&w] = n;
   // Filling the screen as the last run left it, before it is shown.
   if (fullScreen_ && &f == app_.MainForm()) SetFullScreen(true);
-  SDL_ShowWindow(n.Window);
+  if (x11_) {
+    MapWindow(n.Window, &SDL_ShowWindow);
+  } else {
+    SDL_ShowWindow(n.Window);
+  }
   SDL_RaiseWindow(n.Window);
 }
 
@@ -225,13 +232,22 @@ void SdlDesktop::Place(DesktopWindow& w) {
 void SdlDesktop::Raise(DesktopWindow& w) {
   auto it = natives_.find(&w);
   if (it == natives_.end()) return;
-  SDL_RestoreWindow(it->second.Window);
+  if (x11_) {
+    MapWindow(it->second.Window, &SDL_RestoreWindow);
+  } else {
+    SDL_RestoreWindow(it->second.Window);
+  }
   SDL_RaiseWindow(it->second.Window);
 }
 
 void SdlDesktop::Minimize(DesktopWindow& w) {
   auto it = natives_.find(&w);
   if (it != natives_.end()) SDL_MinimizeWindow(it->second.Window);
+}
+
+void SdlDesktop::Beep(DesktopWindow& w) {
+  auto it = natives_.find(&w);
+  if (it != natives_.end() && x11_ && !ConnectionLost()) Bell(it->second.Window);
 }
 
 void SdlDesktop::SetTitle(DesktopWindow& w) {
@@ -383,7 +399,7 @@ void SdlDesktop::SetBusy(bool busy) {
     SDL_SetCursor(SDL_GetDefaultCursor());
   }
   // Let the display server see the new cursor before a long load starts.
-  SDL_PumpEvents();
+  if (!(x11_ && ConnectionLost())) SDL_PumpEvents();
 }
 
 void SdlDesktop::SetTextInput(bool on, DesktopWindow* w, const Rect& caret) {
@@ -418,10 +434,13 @@ uint32_t SdlDesktop::IdOf(uint32_t sdlId) {
 }
 
 void SdlDesktop::Pump() {
-  SDL_Event ev;
-  while (SDL_PollEvent(&ev)) Translate(ev);
   // The connection killed from outside: every window is gone with it, so the
-  // program ends as when its main window is destroyed.
+  // program ends as when its main window is destroyed. SDL is not asked for
+  // events any more: it would read the dead connection.
+  if (!(x11_ && ConnectionLost())) {
+    SDL_Event ev;
+    while (SDL_PollEvent(&ev)) Translate(ev);
+  }
   if (x11_ && ConnectionLost() && !lossPosted_) {
     lossPosted_ = true;
     InputEvent e;

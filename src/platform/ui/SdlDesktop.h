@@ -48,6 +48,8 @@ class SdlDesktop final : public EventSource {
   void Place(DesktopWindow& w);
   void Raise(DesktopWindow& w);
   void Minimize(DesktopWindow& w);
+  // The desktop's warning sound, where it has one (X's bell).
+  void Beep(DesktopWindow& w);
   void SetTitle(DesktopWindow& w);
   // Uploads the dirty part of the window's picture and presents it.
   void Show(DesktopWindow& w, const Rect& dirty);
