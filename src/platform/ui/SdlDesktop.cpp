@@ -1,18 +1,16 @@
 // The SDL desktop: windows, presenting, events, cursor and text input.
 #include "platform/ui/SdlDesktop.h"
 
-#include <signal.h>
-#include <time.h>
-
 #include <algorithm>
-#include <cerrno>
 #include <climits>
 #include <cmath>
 #include <stdexcept>
 #include <string>
 
+#include "platform/PreciseSleep.h"
 #include "platform/Sanitizer.h"
-#include "platform/ui/XDisplay.h"
+#include "platform/Signals.h"
+#include "platform/ui/WindowSystem.h"
 
 namespace plat {
 
@@ -30,22 +28,6 @@ ShiftState ShiftOf(uint16_t mod) {
 // (a captured pointer can leave the window).
 int Unscale(int v, int scale) {
   return v >= 0 ? v / scale : -((-v + scale - 1) / scale);
-}
-
-// SDL makes SIGINT and SIGTERM the desktop's quit; a hangup (the terminal
-// closed, the ssh session dropped) is the same request, not an end that
-// saves nothing. A hangup ignored from outside (nohup) stays ignored.
-void HangUpAsTermination() {
-  struct sigaction old {};
-  if (sigaction(SIGHUP, nullptr, &old) != 0 || old.sa_handler != SIG_DFL) return;
-  struct sigaction hangUp {};
-  hangUp.sa_handler = [](int) {
-    const int saved = errno;
-    raise(SIGTERM);
-    errno = saved;
-  };
-  sigemptyset(&hangUp.sa_mask);
-  sigaction(SIGHUP, &hangUp, nullptr);
 }
 
 // Room left around a window at the default scale: its frame, a panel.
@@ -454,9 +436,7 @@ void SdlDesktop::WaitUntil(TimeUs deadline) {
   if (left <= 0 || SDL_HasEvents(SDL_FIRSTEVENT, SDL_LASTEVENT)) return;
   // A dead connection always reads as ready: SDL's wait would spin.
   if (x11_ && ConnectionLost()) {
-    const timespec rest{static_cast<time_t>(left / 1000000),
-                        static_cast<long>(left % 1000000) * 1000};
-    nanosleep(&rest, nullptr);
+    SleepFor(left);
     return;
   }
   // SDL's wait counts whole milliseconds; a plain sleep covers the part of a
@@ -464,8 +444,7 @@ void SdlDesktop::WaitUntil(TimeUs deadline) {
   if (left >= 1000) {
     SDL_WaitEventTimeout(nullptr, int(std::min<TimeUs>(left / 1000, INT_MAX)));
   } else {
-    const timespec rest{0, static_cast<long>(left) * 1000};
-    nanosleep(&rest, nullptr);
+    SleepFor(left);
   }
 }
 
