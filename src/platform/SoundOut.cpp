@@ -11,6 +11,8 @@
 #include <mutex>
 #include <thread>
 
+#include "platform/Sanitizer.h"
+
 namespace plat {
 
 namespace {
@@ -122,6 +124,9 @@ struct SdlSoundOut::Impl {
   // running. False when none opens: SDL's sound is then stopped again, as a
   // driver whose server has gone cannot open anything until it starts anew.
   bool Open() {
+    // SDL's sound drivers keep a few bytes of each start until the process
+    // ends (PulseAudio's more, each time it is started anew).
+    LeaksIgnored ignored;
     if (!subsystem) {
       if (SDL_InitSubSystem(SDL_INIT_AUDIO) != 0) return false;
       subsystem = true;
@@ -161,6 +166,7 @@ struct SdlSoundOut::Impl {
   }
 
   void Close() {
+    LeaksIgnored ignored;
     const SDL_AudioDeviceID id = device.exchange(0);
     if (id != 0) SDL_CloseAudioDevice(id);
     if (subsystem) SDL_QuitSubSystem(SDL_INIT_AUDIO);
