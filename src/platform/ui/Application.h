@@ -166,8 +166,8 @@ class Application {
   // Four flashes, quick enough to read as one signal, long enough to see.
   static constexpr int kFlashSteps = 8;
   static constexpr TimeUs kFlashStep = 100'000;
-  Form* flashBox_ = nullptr;  // the box whose caption blinks
-  int flashSteps_ = 0;        // caption changes still to come
+  Form* flashBox_ = nullptr;  // the box that flashes
+  int flashSteps_ = 0;        // changes still to come
   EventLoop::DeadlineId flashTimer_ = 0;
   // The desktop asked the program to end: each box is cancelled in turn,
   // however many come, then the main window closes.
