@@ -9,4 +9,9 @@ namespace plat {
 // (nohup) stays ignored. Called once SDL has set its own up.
 void HangUpAsTermination();
 
+// A write to a connection whose other end has gone (the display's, when its
+// server ends) fails with an error the caller sees, instead of ending the
+// program on the spot with nothing saved.
+void IgnoreBrokenPipes();
+
 }  // namespace plat

@@ -20,4 +20,8 @@ void HangUpAsTermination() {
   sigaction(SIGHUP, &hangUp, nullptr);
 }
 
+void IgnoreBrokenPipes() {
+  signal(SIGPIPE, SIG_IGN);
+}
+
 }  // namespace plat

@@ -70,6 +70,7 @@ SdlDesktop::SdlDesktop(Application& app)
   // Before SDL's start, so that SDL's own handler passes errors on to it and
   // puts it back, not Xlib's fatal one, when it closes the display.
   TolerateGoneWindows();
+  IgnoreBrokenPipes();
   // The desktop's message bus keeps what SDL's video start-up makes it
   // allocate until the process ends.
   LeaksIgnored ignored;
