@@ -13,6 +13,7 @@ set(posix_base_sources
   ${platform_dir}/posix/ProgramOutput.cpp
   ${platform_dir}/posix/Registry.cpp
   ${platform_dir}/posix/ScratchFolder.cpp
+  ${platform_dir}/posix/Signals.cpp
   ${platform_dir}/posix/UserFolders.cpp)
 set(linux_base_sources ${platform_dir}/linux/FontPath.cpp)
 set(linux_ui_sources ${platform_dir}/linux/WindowSystem.cpp)
@@ -24,6 +25,7 @@ set(windows_base_sources
   ${platform_dir}/windows/ProgramOutput.cpp
   ${platform_dir}/windows/Registry.cpp
   ${platform_dir}/windows/ScratchFolder.cpp
+  ${platform_dir}/windows/Signals.cpp
   ${platform_dir}/windows/UserFolders.cpp
   ${platform_dir}/windows/WideText.cpp)
 set(windows_ui_sources ${platform_dir}/windows/WindowSystem.cpp)

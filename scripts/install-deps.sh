@@ -23,7 +23,7 @@ test=(
   googletest libgtest-dev libgmock-dev libbenchmark-dev
   clang libclang-rt-14-dev clang-format
   xvfb xauth xdotool x11-utils imagemagick sox libxtst-dev
-  desktop-file-utils appstream openbox man-db
+  desktop-file-utils appstream openbox man-db pulseaudio pulseaudio-utils
 )
 package=(
   dpkg-dev debhelper devscripts lintian file

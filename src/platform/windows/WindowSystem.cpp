@@ -155,13 +155,23 @@ int SystemMenuCommand(const SDL_SysWMmsg& message, SDL_Window* window) {
 
 // The window system needs nothing of these: windows that go away are the
 // program's own business, a window's title is Unicode and its class is
-// SDL's, and the system carries out the filling of the screen.
+// SDL's, showing a window never waits on a server, and the system carries
+// out the filling of the screen.
 void TolerateGoneWindows() {}
 
 void NameWindow(SDL_Window*, const std::string&, const std::string&) {}
 
 void DestroyWindow(SDL_Window* window) {
   SDL_DestroyWindow(window);
+}
+
+void MapWindow(SDL_Window* window, void (*sdlCall)(SDL_Window*)) {
+  sdlCall(window);
+}
+
+// The system's own sound for a refused click, at the player's settings.
+void Bell(SDL_Window*) {
+  MessageBeep(MB_OK);
 }
 
 bool DestroyedFromOutside(const SDL_SysWMmsg&, SDL_Window*) {
