@@ -5,6 +5,9 @@
 #   install-deps.sh game   what building and running the game needs (make run)
 #   install-deps.sh test   that, and what the tests, benchmarks, fuzzing and
 #                          packaging need (make test); the default
+#   install-deps.sh web    that, and the browser build and its tests (make web,
+#                          make test-web): emscripten, Chromium; Playwright
+#                          comes from tests/web's npm lock file
 set -euo pipefail
 
 game=(
@@ -18,12 +21,16 @@ test=(
   xvfb xauth xdotool x11-utils imagemagick sox libxtst-dev
   desktop-file-utils appstream openbox
 )
+web=(
+  emscripten chromium dpkg-dev brotli
+)
 
 case "${1:-test}" in
   game) packages=("${game[@]}") ;;
   test) packages=("${game[@]}" "${test[@]}") ;;
+  web) packages=("${game[@]}" "${test[@]}" "${web[@]}") ;;
   *)
-    echo "usage: install-deps.sh [game|test]" >&2
+    echo "usage: install-deps.sh [game|test|web]" >&2
     exit 2
     ;;
 esac
