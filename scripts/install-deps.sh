@@ -8,6 +8,8 @@
 #   install-deps.sh web    that, and the browser build and its tests (make web,
 #                          make test-web): emscripten, Chromium; Playwright
 #                          comes from tests/web's npm lock file
+#   install-deps.sh windows  the Windows cross build, its installer and
+#                          running it under wine (make windows, make test-windows)
 set -euo pipefail
 
 game=(
@@ -24,13 +26,19 @@ test=(
 web=(
   emscripten chromium dpkg-dev brotli
 )
+windows=(
+  g++-mingw-w64-x86-64-posix gcc-mingw-w64-x86-64-posix mingw-w64-tools
+  wine64 wine nsis zip unzip dpkg-dev fonts-ipafont-gothic
+  xvfb xauth xdotool imagemagick
+)
 
 case "${1:-test}" in
   game) packages=("${game[@]}") ;;
   test) packages=("${game[@]}" "${test[@]}") ;;
   web) packages=("${game[@]}" "${test[@]}" "${web[@]}") ;;
+  windows) packages=("${game[@]}" "${windows[@]}") ;;
   *)
-    echo "usage: install-deps.sh [game|test|web]" >&2
+    echo "usage: install-deps.sh [game|test|web|windows]" >&2
     exit 2
     ;;
 esac
