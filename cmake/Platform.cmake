@@ -5,16 +5,26 @@
 set(platform_dir ${CMAKE_SOURCE_DIR}/src/platform)
 
 # The base layer's part (files, folders, sleeping, text) and the window
-# layer's part of each folder.
+# layer's part of each folder. The browser's program is not a file: it has
+# its own ProgramFolder.
 set(posix_base_sources
   ${platform_dir}/posix/Files.cpp
   ${platform_dir}/posix/PreciseSleep.cpp
-  ${platform_dir}/posix/ProgramFolder.cpp
-  ${platform_dir}/posix/ScratchFolder.cpp
   ${platform_dir}/posix/ShiftJis.cpp
   ${platform_dir}/posix/UserFolders.cpp)
-set(linux_base_sources ${platform_dir}/linux/FontPath.cpp)
+# The scratch folders (for the tools, not the game) read folders with
+# Linux's getdents64.
+set(linux_base_sources
+  ${platform_dir}/posix/ProgramFolder.cpp
+  ${platform_dir}/posix/ScratchFolder.cpp
+  ${platform_dir}/linux/FontPath.cpp
+  ${platform_dir}/linux/Storage.cpp)
 set(linux_ui_sources ${platform_dir}/linux/WindowSystem.cpp)
+set(web_base_sources
+  ${platform_dir}/web/FontPath.cpp
+  ${platform_dir}/web/ProgramFolder.cpp
+  ${platform_dir}/web/Storage.cpp)
+set(web_ui_sources ${platform_dir}/web/WindowSystem.cpp)
 
 # pelmora_target_platform(BASE UI): adds the target's files and system
 # libraries to the base layer's library BASE and the window layer's UI.
@@ -27,6 +37,9 @@ function(pelmora_target_platform base ui)
     target_link_libraries(${base} PRIVATE PkgConfig::FONTCONFIG)
     target_sources(${ui} PRIVATE ${linux_ui_sources})
     target_link_libraries(${ui} PRIVATE X11::X11)
+  elseif(CMAKE_SYSTEM_NAME STREQUAL "Emscripten")
+    target_sources(${base} PRIVATE ${posix_base_sources} ${web_base_sources})
+    target_sources(${ui} PRIVATE ${web_ui_sources})
   else()
     message(FATAL_ERROR "no desktop layer for ${CMAKE_SYSTEM_NAME}")
   endif()

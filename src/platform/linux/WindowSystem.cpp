@@ -7,7 +7,11 @@
 #include <X11/Xlib.h>
 #include <X11/Xutil.h>
 
+#include <algorithm>
 #include <atomic>
+#include <climits>
+
+#include "platform/PreciseSleep.h"
 
 namespace plat {
 
@@ -96,6 +100,21 @@ void SurviveLostConnection(SDL_Window* window) {
 
 bool ConnectionLost() {
   return gConnectionLost;
+}
+
+void WaitForEvents(TimeUs left) {
+  // A dead connection always reads as ready: SDL's wait would spin.
+  if (ConnectionLost()) {
+    SleepFor(left);
+    return;
+  }
+  // SDL's wait counts whole milliseconds; a plain sleep covers the part of a
+  // millisecond left over, blind to input for less than that.
+  if (left >= 1000) {
+    SDL_WaitEventTimeout(nullptr, int(std::min<TimeUs>(left / 1000, INT_MAX)));
+  } else {
+    SleepFor(left);
+  }
 }
 
 bool DestroyedFromOutside(const SDL_SysWMmsg& message, SDL_Window* window) {

@@ -1,6 +1,7 @@
 // Files through POSIX descriptors: pread, a temporary renamed over the
 // file, fsync of the file and its folder.
 #include "platform/Files.h"
+#include "platform/Storage.h"
 
 #include <fcntl.h>
 #include <sys/stat.h>
@@ -271,7 +272,9 @@ bool RegularFile::ReadAt(uint64_t offset, std::span<uint8_t> dest) const {
 
 // --- saving ---
 
-std::error_code SaveFile(const fs::path& file, std::span<const uint8_t> bytes, OldTail tail,
+namespace {
+
+std::error_code SaveHere(const fs::path& file, std::span<const uint8_t> bytes, OldTail tail,
                          uint32_t newFileMode) {
   fs::path target;
   if (const std::error_code why = FollowLinks(file, target)) return why;
@@ -301,6 +304,14 @@ std::error_code SaveFile(const fs::path& file, std::span<const uint8_t> bytes, O
     return WriteInPlace(old.Get(), bytes, tail);
   }
   return why;
+}
+
+}  // namespace
+
+std::error_code SaveFile(const fs::path& file, std::span<const uint8_t> bytes, OldTail tail,
+                         uint32_t newFileMode) {
+  if (const std::error_code why = SaveHere(file, bytes, tail, newFileMode)) return why;
+  return KeepSaved();
 }
 
 void RemoveStaleTemporaries(const fs::path& file) {

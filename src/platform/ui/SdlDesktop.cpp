@@ -2,12 +2,10 @@
 #include "platform/ui/SdlDesktop.h"
 
 #include <algorithm>
-#include <climits>
 #include <cmath>
 #include <stdexcept>
 #include <string>
 
-#include "platform/PreciseSleep.h"
 #include "platform/Sanitizer.h"
 #include "platform/ui/WindowSystem.h"
 
@@ -412,18 +410,7 @@ void SdlDesktop::Pump() {
 void SdlDesktop::WaitUntil(TimeUs deadline) {
   const TimeUs left = deadline - app_.Loop().Now();
   if (left <= 0 || SDL_HasEvents(SDL_FIRSTEVENT, SDL_LASTEVENT)) return;
-  // A dead connection always reads as ready: SDL's wait would spin.
-  if (x11_ && ConnectionLost()) {
-    SleepFor(left);
-    return;
-  }
-  // SDL's wait counts whole milliseconds; a plain sleep covers the part of a
-  // millisecond left over, blind to input for less than that.
-  if (left >= 1000) {
-    SDL_WaitEventTimeout(nullptr, int(std::min<TimeUs>(left / 1000, INT_MAX)));
-  } else {
-    SleepFor(left);
-  }
+  WaitForEvents(left);
 }
 
 void SdlDesktop::Present() {

@@ -5,6 +5,8 @@
 
 #include <string>
 
+#include "platform/Clock.h"
+
 struct SDL_Window;
 struct SDL_SysWMmsg;
 
@@ -47,5 +49,9 @@ bool WindowManagerRunning(SDL_Window* window);
 // so no window is touched any more once ConnectionLost() is true.
 void SurviveLostConnection(SDL_Window* window);
 bool ConnectionLost();
+
+// Waits until the desktop has an event for the game or `left` microseconds
+// have passed, whichever comes first.
+void WaitForEvents(TimeUs left);
 
 }  // namespace plat

@@ -97,7 +97,8 @@ mergeInto(LibraryManager.library, {
 
   // Sleeps up to `ms` milliseconds; a key, a click, a touch or any other
   // input ends the sleep at once.
-  pelmora_sleep__deps: ['$PelmoraPage'],
+  // SDL's audio and event code call these without naming them as needs.
+  pelmora_sleep__deps: ['$PelmoraPage', '$autoResumeAudioContext', '$dynCall'],
   pelmora_sleep: function(ms) {
     Asyncify.handleSleep(function(wakeUp) {
       var timer = 0;
@@ -119,11 +120,5 @@ mergeInto(LibraryManager.library, {
     return Asyncify.handleSleep(function(wakeUp) {
       PelmoraPage.persist(function(kept) { wakeUp(kept ? 0 : 1); });
     });
-  },
-
-  // The page's title follows the main window's caption.
-  pelmora_set_title__deps: ['$PelmoraPage'],
-  pelmora_set_title: function(text) {
-    document.title = UTF8ToString(text);
   },
 });

@@ -1,0 +1,9 @@
+// What the page's script library (library.js) gives the game.
+#pragma once
+
+extern "C" {
+// Sleeps up to `ms` milliseconds; any input ends the sleep at once.
+void pelmora_sleep(int ms);
+// Writes the player's storage out; 0 when the browser kept it.
+int pelmora_persist();
+}
