@@ -102,6 +102,10 @@ bool ConnectionLost() {
   return gConnectionLost;
 }
 
+bool OneSurfaceForAllWindows() {
+  return false;
+}
+
 void WaitForEvents(TimeUs left) {
   // A dead connection always reads as ready: SDL's wait would spin.
   if (ConnectionLost()) {

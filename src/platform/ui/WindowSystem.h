@@ -50,6 +50,10 @@ bool WindowManagerRunning(SDL_Window* window);
 void SurviveLostConnection(SDL_Window* window);
 bool ConnectionLost();
 
+// Whether every window shares one surface of the desktop (the page's one
+// canvas), each form drawn into it at its place, instead of a window each.
+bool OneSurfaceForAllWindows();
+
 // Waits until the desktop has an event for the game or `left` microseconds
 // have passed, whichever comes first.
 void WaitForEvents(TimeUs left);

@@ -41,6 +41,11 @@ bool ConnectionLost() {
   return false;
 }
 
+// A second SDL window would take the same canvas over.
+bool OneSurfaceForAllWindows() {
+  return true;
+}
+
 void WaitForEvents(TimeUs left) {
   const TimeUs sleep = left - kTimerEarlyUs;
   if (sleep < 1000) return;
