@@ -8,8 +8,11 @@ PREFIX ?= /usr/local
 CLANG_BUILD ?= build-clang
 SOAK_HOURS ?= 10
 GEN ?= $(shell command -v ninja >/dev/null 2>&1 && echo "-G Ninja")
+WEB_BUILD ?= build-web
+WEB_PORT ?= 8000
 
-.PHONY: deps deps-game build run install uninstall package test clang bench fuzz soak clean format
+.PHONY: deps deps-game deps-web build run install uninstall package test clang bench fuzz soak clean format \
+  web serve-web test-web
 
 # What the tests, benchmarks and packaging need besides the game's own.
 deps:
@@ -64,6 +67,31 @@ fuzz: deps
 	cmake --build $(FUZZ_BUILD) -j $(JOBS) --target fuzzers
 	bash fuzz/run.sh $(FUZZ_BUILD) $(FUZZ_SECONDS)
 
+# The browser's build: a folder of static files, $(WEB_BUILD)/site/, that any
+# static web server serves. The libraries are built once from Debian's source
+# packages (scripts/build-libs.sh); the atlas, the demo pairs and the icons
+# come from the native build.
+deps-web:
+	@bash scripts/install-deps.sh web
+
+web: deps-web build
+	NODE_PATH=/usr/share/nodejs emcmake cmake -S . -B $(WEB_BUILD) $(GEN) -DCMAKE_BUILD_TYPE=Release \
+	  -DBUILD_TESTING=OFF -DPELMORA_WEB_PREFIX="$$(JOBS=$(JOBS) bash scripts/build-libs.sh web)" \
+	  -DPELMORA_HOST_BUILD=$(abspath $(BUILD))
+	NODE_PATH=/usr/share/nodejs cmake --build $(WEB_BUILD) -j $(JOBS)
+	@echo "site: $(WEB_BUILD)/site ($$(du -sk $(WEB_BUILD)/site | cut -f1) KiB," \
+	  "$$(tar -C $(WEB_BUILD)/site -cf - . | gzip -9 | wc -c | awk '{printf "%d", $$1/1024}') KiB gzipped)"
+
+serve-web: web
+	node tests/web/serve.mjs $(WEB_BUILD)/site $(WEB_PORT)
+
+# Playwright drives the real page in Debian's Chromium, served on 127.0.0.1.
+# The native build gives the goldens' pair and the chant (pelmora-sim).
+test-web: web
+	cmake --build $(BUILD) -j $(JOBS) --target write_fixture_pair pelmora-sim
+	PELMORA_SITE=$(abspath $(WEB_BUILD)/site) PELMORA_HOST_BUILD=$(abspath $(BUILD)) \
+	  node --test --test-reporter=spec tests/web/
+
 # A perfect top-level game for SOAK_HOURS of game time under the sanitizers.
 soak: deps
 	bash scripts/soak.sh $(SOAK_HOURS) $(TEST_BUILD)
@@ -72,4 +100,4 @@ format:
 	find src tools tests bench fuzz -name '*.cpp' -o -name '*.h' | xargs clang-format -i
 
 clean:
-	rm -rf $(BUILD) $(TEST_BUILD) $(FUZZ_BUILD) $(CLANG_BUILD) $(PACKAGE_BUILD)
+	rm -rf $(BUILD) $(TEST_BUILD) $(FUZZ_BUILD) $(CLANG_BUILD) $(PACKAGE_BUILD) $(WEB_BUILD)

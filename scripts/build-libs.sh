@@ -1,5 +1,6 @@
 #!/usr/bin/env bash
-# Builds the libraries a cross build links (SDL2, FreeType, SDL2_ttf, zlib)
+# Builds the libraries a cross build links (SDL2, FreeType, HarfBuzz,
+# SDL2_ttf, zlib)
 # from Debian's source packages, Debian's patches applied, into a prefix
 # cached by the packages' versions and the flags. Prints the prefix.
 #
@@ -16,7 +17,7 @@ target=${1:-}
 }
 cache=${PELMORA_LIBS_CACHE:-${XDG_CACHE_HOME:-$HOME/.cache}/pelmora/libs}
 jobs=${JOBS:-4}
-packages=(zlib freetype libsdl2 libsdl2-ttf)
+packages=(zlib freetype harfbuzz libsdl2 libsdl2-ttf)
 cflags="-O2"
 
 # Debian's source lists in a folder of our own: the machine's lists stay as
@@ -73,7 +74,12 @@ cmake_build() {
 cmake_build sdl2 "$(dir_of libsdl2)" -DSDL_SHARED=OFF -DSDL_STATIC=ON -DSDL_TEST=OFF
 cmake_build freetype "$(dir_of freetype)" -DBUILD_SHARED_LIBS=OFF -DFT_DISABLE_BZIP2=ON \
   -DFT_DISABLE_PNG=ON -DFT_DISABLE_HARFBUZZ=ON -DFT_DISABLE_BROTLI=ON -DFT_REQUIRE_ZLIB=ON
+# Debian's SDL2_ttf shapes text with HarfBuzz (and its FreeType has none):
+# the same here, or letters stand a pixel apart from the desktop's.
+cmake_build harfbuzz "$(dir_of harfbuzz)" -DBUILD_SHARED_LIBS=OFF -DCMAKE_CXX_FLAGS="$cflags" \
+  -DHB_HAVE_FREETYPE=ON -DHB_BUILD_SUBSET=OFF -DHB_HAVE_GLIB=OFF -DHB_HAVE_ICU=OFF \
+  -DHB_HAVE_GOBJECT=OFF -DHB_BUILD_UTILS=OFF
 cmake_build ttf "$(dir_of libsdl2-ttf)" -DBUILD_SHARED_LIBS=OFF -DSDL2TTF_VENDORED=OFF \
-  -DSDL2TTF_HARFBUZZ=OFF -DSDL2TTF_SAMPLES=OFF
+  -DSDL2TTF_HARFBUZZ=ON -DSDL2TTF_SAMPLES=OFF
 touch "$prefix/.complete"
 echo "$prefix"

@@ -1,0 +1,112 @@
+// A whole game on the page with keys: the player's presses follow the
+// chant, timed by the tempo gauge as the canvas shows it.
+import {execFileSync} from 'node:child_process';
+import {join} from 'node:path';
+
+import {AREA, gaugeCell, HOST_BUILD, INK, waitForInk, waitForSelection, waitForTitle}
+  from './page.mjs';
+
+// The side each bar of level 1 calls for, whoever owns the bar, from the
+// headless game's tick log on the same pairs: bar -> 'z' (left) or 'x'.
+function chantOfLevelOne() {
+  const log = execFileSync(join(HOST_BUILD, 'bin', 'pelmora-sim'),
+                           ['--log', 'tick', '--until-bar', '99', join(HOST_BUILD, 'bin')],
+                           {encoding: 'utf8', stdio: ['ignore', 'pipe', 'ignore'],
+                            maxBuffer: 64 << 20});
+  const chant = new Map();
+  for (const m of log.matchAll(/^\d+ tick level=1 bar=(\d+) .* call=([78]) /gm)) {
+    chant.set(Number(m[1]), m[2] === '7' ? 'z' : 'x');
+  }
+  return chant;
+}
+
+// Runs in the page: watches the gauge and the two views on every frame and
+// notes what changed, with the time.
+function watch([cells, leftView, rightView, levelMessage]) {
+  const ctx = Module.canvas.getContext('2d');
+  const lit = ([x, y]) => {
+    const d = ctx.getImageData(x, y, 1, 1).data;
+    return !(d[0] === 0x99 && d[1] === 0x99 && d[2] === 0x99);
+  };
+  const sum = ([x, y, w, h]) => {
+    const d = ctx.getImageData(x, y, w, h).data;
+    let s = 0;
+    for (let i = 0; i < d.length; i += 28) s = (s * 31 + d[i] + d[i + 1] * 7 + d[i + 2] * 13) | 0;
+    return s;
+  };
+  const red = ([x, y, w, h]) => {
+    const d = ctx.getImageData(x, y, w, h).data;
+    let n = 0;
+    for (let i = 0; i < d.length; i += 4) if (d[i] > 229 && d[i + 1] < 26 && d[i + 2] < 26) ++n;
+    return n / (w * h) >= 0.02;
+  };
+  const w = window.pelmoraWatch = {bars: 0, events: [], lead: null};
+  let was0 = false, was3 = false, message = false, views = null;
+  const look = () => {
+    const now = performance.now();
+    const on0 = lit(cells[0]), on3 = lit(cells[3]);
+    if (on0 && !was0) w.events.push({bar: ++w.bars, kind: 'start', t: now});
+    if (on3 && !was3) w.events.push({bar: w.bars, kind: 'green', t: now});
+    was0 = on0;
+    was3 = on3;
+    if (w.lead === null) {
+      const shown = red(levelMessage);
+      if (shown) message = true;
+      if (message && !shown) {
+        const now2 = [sum(leftView), sum(rightView)];
+        if (!views) {
+          views = now2;
+        } else if (now2[0] !== views[0] || now2[1] !== views[1]) {
+          w.lead = now2[0] !== views[0] ? 0 : 1;
+        }
+      }
+    }
+  };
+  setInterval(look, 2);
+}
+
+export async function playToTopTen(page, {name = 'E2E', lowest = 1500} = {}) {
+  const chant = chantOfLevelOne();
+  if (chant.size < 60) throw new Error(`pelmora-sim gave ${chant.size} bars of level 1`);
+  await waitForTitle(page);
+  await page.keyboard.press('z');
+  await waitForSelection(page);
+  const cells = [0, 1, 2, 3, 4, 5, 6].map(gaugeCell);
+  await page.evaluate(watch, [cells, AREA.leftView, AREA.rightView, AREA.levelMessage]);
+  await page.keyboard.press('x');
+  await waitForInk(page, AREA.levelMessage, INK.red, 0.02, 60000);
+
+  // Each correct press is worth 50 points at least; one more than the
+  // lowest entry needs, then the wrong button ends the game.
+  const needed = Math.floor(lowest / 50) + 1;
+  let pressed = 0, seen = 0, lead = null;
+  const deadline = Date.now() + 400000;
+  while (Date.now() < deadline) {
+    const w = await page.evaluate(() => ({lead: window.pelmoraWatch.lead,
+                                           events: window.pelmoraWatch.events.slice()}));
+    if (lead === null) lead = w.lead;
+    for (; seen < w.events.length; ++seen) {
+      const e = w.events[seen];
+      if (e.kind !== 'green' || lead === null) continue;
+      if ((lead + e.bar - 1) % 3 !== 2) continue;
+      const side = chant.get(e.bar);
+      if (!side) throw new Error(`the chant has no bar ${e.bar}`);
+      const wrong = pressed >= needed;
+      await page.keyboard.press(wrong ? (side === 'z' ? 'x' : 'z') : side);
+      if (wrong) return finish(page, name, pressed);
+      ++pressed;
+    }
+    await page.waitForTimeout(5);
+  }
+  throw new Error(`the game did not end (${pressed} presses, lead ${lead})`);
+}
+
+async function finish(page, name, pressed) {
+  await waitForInk(page, AREA.gameOver, INK.red, 0.1, 30000);
+  await page.keyboard.press('Enter');
+  await waitForInk(page, AREA.nameBox, INK.blue, 0.05, 30000);
+  await page.keyboard.type(name);
+  await page.keyboard.press('Enter');
+  await waitForTitle(page, 60000);
+  return {name, pressed};
+}

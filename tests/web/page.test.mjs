@@ -1,0 +1,253 @@
+// The game's page in Chromium, driven as a player would: keys, clicks, taps
+// and files dropped on it, served on 127.0.0.1 from the built site.
+import assert from 'node:assert/strict';
+import {execFileSync} from 'node:child_process';
+import {mkdtempSync, writeFileSync} from 'node:fs';
+import {tmpdir} from 'node:os';
+import {join} from 'node:path';
+import {after, before, describe, test} from 'node:test';
+
+import {
+  AREA, Browser, canvasPixels, difference, GOLDEN, HOST_BUILD, INK, inkFraction, PAIRS_FOLDER,
+  pickFiles, startServer, storedFile, waitForInk, waitForRun, waitForSelection, waitForTitle,
+} from './lib/page.mjs';
+import {readPng} from './lib/png.mjs';
+import {playToTopTen} from './lib/play.mjs';
+
+const work = mkdtempSync(join(tmpdir(), 'pelmora-web-files-'));
+let site;
+before(async () => { site = await startServer(); });
+after(() => site.server.close());
+
+// The goldens' pair, made by the native build's fixture writer. Named to
+// come first in the selection, before the demo pairs.
+function fixturePair() {
+  const file = join(work, 'A.PMD');
+  execFileSync(join(HOST_BUILD, 'bin', 'write_fixture_pair'), [file]);
+  return file;
+}
+
+async function reloadAfterPick(page, files) {
+  const reloaded = page.waitForEvent('load', {timeout: 20000});
+  await pickFiles(page, files);
+  await reloaded;
+  await waitForRun(page);
+}
+
+describe('the title in the page', () => {
+  const browser = new Browser();
+  let page;
+  before(async () => {
+    await browser.start();
+    page = await browser.open(site.url);
+  });
+  after(() => browser.dispose());
+
+  test('says how to get sound until the first key, which starts it', async () => {
+    await waitForTitle(page);
+    assert.equal(await page.locator('#sound').isVisible(), true);
+    await page.keyboard.press('Shift');
+    assert.equal(await page.locator('#sound').isVisible(), false);
+    const state = await page.evaluate(() => Module.SDL2 && Module.SDL2.audioContext &&
+                                            Module.SDL2.audioContext.state);
+    assert.equal(state, 'running');
+  });
+
+  test('shows the desktop\'s title pixel for pixel, with a pair dropped on the page first',
+       async () => {
+    await reloadAfterPick(page, [fixturePair()]);
+    const golden = readPng(join(GOLDEN, 'window_title', 'expected.png'));
+    let diff;
+    for (let i = 0; i < 100; ++i) {
+      diff = difference(await canvasPixels(page), golden);
+      if (diff.count === 0) break;
+      await page.waitForTimeout(100);
+    }
+    assert.equal(diff.count, 0, `the canvas differs from the golden in ${diff.count} pixels, ` +
+                                `first at ${diff.first}`);
+    await page.screenshot({path: join(work, 'title.png')});
+  });
+
+  test('is drawn at a whole factor of its size, sharp', async () => {
+    const look = await page.evaluate(() => {
+      const c = Module.canvas, s = getComputedStyle(c);
+      return {w: c.width, h: c.height, cw: parseFloat(s.width), ch: parseFloat(s.height),
+              rendering: s.imageRendering};
+    });
+    assert.equal(look.w, 632);
+    assert.equal(look.h, 408);
+    assert.equal(look.cw / look.w, 2, 'a 1300x900 page holds the picture twice its size');
+    assert.equal(look.ch / look.h, 2);
+    assert.equal(look.rendering, 'pixelated');
+  });
+
+  test('gives a right click to the game\'s window menu, not the browser\'s', async () => {
+    const box = await page.locator('#canvas').boundingBox();
+    const before = await canvasPixels(page);
+    const suppressed = page.evaluate(() => new Promise((done) => {
+      window.addEventListener('contextmenu', (e) => done(e.defaultPrevented), {once: true});
+    }));
+    await page.mouse.click(box.x + 100 * 2, box.y + 100 * 2, {button: 'right'});
+    assert.equal(await suppressed, true);
+    let changed = 0;
+    for (let i = 0; i < 50 && changed === 0; ++i) {
+      await page.waitForTimeout(50);
+      changed = difference(await canvasPixels(page), before).count;
+    }
+    assert.ok(changed > 0, 'the window menu did not open');
+    await page.screenshot({path: join(work, 'menu.png')});
+    await page.keyboard.press('Escape');
+  });
+});
+
+describe('pairs dropped on the page', () => {
+  const browser = new Browser();
+  let page;
+  before(async () => {
+    await browser.start();
+    page = await browser.open(site.url);
+    await waitForTitle(page);
+  });
+  after(() => browser.dispose());
+
+  test('a dropped pair is kept and joins the selection', async () => {
+    const file = fixturePair();
+    const drop = await page.evaluateHandle((bytes) => {
+      const t = new DataTransfer();
+      t.items.add(new File([new Uint8Array(bytes)], 'A.PMD'));
+      return t;
+    }, Array.from((await import('node:fs')).readFileSync(file)));
+    const reloaded = page.waitForEvent('load', {timeout: 20000});
+    await page.dispatchEvent('#canvas', 'drop', {dataTransfer: drop});
+    await reloaded;
+    await waitForRun(page);
+    await waitForTitle(page);
+    assert.ok(await storedFile(page, `${PAIRS_FOLDER}/A.PMD`), 'A.PMD is not in the storage');
+    // The fixture's pair has a plain white view; the demo pairs draw theirs.
+    await page.keyboard.press('z');
+    await waitForSelection(page);
+    assert.ok(await inkFraction(page, AREA.leftView, 'r > 250 && g > 250 && b > 250') > 0.99,
+              'the selection does not show the dropped pair first');
+    await page.keyboard.press('Escape');
+  });
+
+  test('files that are no pair are refused with a message', async () => {
+    const cases = [
+      {name: 'picture.png', bytes: [1, 2, 3], says: 'PMD ファイルではありません'},
+      {name: '.pmd', bytes: [1], says: 'PMD ファイルではありません'},
+    ];
+    for (const c of cases) {
+      const path = join(work, c.name);
+      writeFileSync(path, Buffer.from(c.bytes));
+      await pickFiles(page, [path]);
+      await page.waitForFunction((s) => document.getElementById('note').textContent.includes(s),
+                                 c.says, {timeout: 5000});
+      assert.equal(await storedFile(page, `${PAIRS_FOLDER}/${c.name}`), null);
+    }
+  });
+
+  test('a pair file too large to hold is refused before it is read', async () => {
+    const path = join(work, 'HUGE.PMD');
+    writeFileSync(path, Buffer.alloc(65 * 1024 * 1024, 0x5a));
+    await pickFiles(page, [path]);
+    await page.waitForFunction(() => document.getElementById('note').textContent
+                                       .includes('大きすぎます'), null, {timeout: 10000});
+    assert.equal(await storedFile(page, `${PAIRS_FOLDER}/HUGE.PMD`), null);
+  });
+
+  test('a hostile pair is passed over as on the desktop, the game playing on', async () => {
+    // Garbage under a pair's name, sorted before the pair dropped above:
+    // the desktop drops a file that does not load from the list, so the
+    // selection opens on the next pair.
+    const path = join(work, '0BAD.PMD');
+    writeFileSync(path, Buffer.alloc(4096, 0x5a));
+    await reloadAfterPick(page, [path]);
+    assert.ok(await storedFile(page, `${PAIRS_FOLDER}/0BAD.PMD`));
+    await waitForTitle(page);
+    await page.keyboard.press('z');
+    await waitForSelection(page);
+    assert.ok(await inkFraction(page, AREA.leftView, 'r > 250 && g > 250 && b > 250') > 0.99,
+              'the selection does not open on the pair after the hostile one');
+    await page.screenshot({path: join(work, 'hostile.png')});
+    assert.deepEqual(browser.errors, []);
+  });
+});
+
+describe('touch', () => {
+  const browser = new Browser({hasTouch: true, isMobile: false});
+  let page;
+  before(async () => {
+    await browser.start();
+    page = await browser.open(site.url);
+    await waitForTitle(page);
+  });
+  after(() => browser.dispose());
+
+  test('a tap on the left beat button plays it', async () => {
+    const box = await page.locator('#canvas').boundingBox();
+    const [x, y, w, h] = AREA.leftButton;
+    const scale = box.width / 632;
+    await page.touchscreen.tap(box.x + (x + w / 2) * scale, box.y + (y + h / 2) * scale);
+    await waitForSelection(page, 10000);
+    await page.screenshot({path: join(work, 'tapped.png')});
+  });
+});
+
+describe('a whole game', () => {
+  const browser = new Browser();
+  after(() => browser.dispose());
+
+  test('played with keys to a top-ten score, the name kept across a reload and a restart',
+       {timeout: 600000}, async () => {
+    await browser.start();
+    const page = await browser.open(site.url);
+    const result = await playToTopTen(page, {work});
+    const board = await canvasPixels(page);
+    const stored = await storedFile(page, `${PAIRS_FOLDER}/PELMORA.BTS`);
+    assert.ok(stored, 'PELMORA.BTS is not in the storage');
+    assert.equal(stored.length, 114);
+    assert.ok(Buffer.from(stored).includes(Buffer.from(result.name)),
+              `PELMORA.BTS does not hold ${result.name}`);
+
+    const sameBoard = async (p, when) => {
+      await waitForTitle(p);
+      const d = difference(await canvasPixels(p), board, AREA.board);
+      assert.equal(d.count, 0, `the board ${when} differs in ${d.count} pixels, first ${d.first}`);
+    };
+    await page.reload();
+    await waitForRun(page);
+    await sameBoard(page, 'after a reload');
+
+    await browser.stop();
+    await browser.start();
+    const again = await browser.open(site.url);
+    await sameBoard(again, 'after the browser\'s restart');
+    await again.screenshot({path: join(work, 'board-after-restart.png')});
+  });
+});
+
+describe('offline', () => {
+  const browser = new Browser();
+  after(() => browser.dispose());
+
+  test('once loaded, the page plays without a network', async () => {
+    await browser.start();
+    const page = await browser.open(site.url);
+    await waitForTitle(page);
+    await page.waitForFunction(() => navigator.serviceWorker.controller ||
+                                     navigator.serviceWorker.ready.then(() => true),
+                               null, {timeout: 20000});
+    await page.evaluate(() => navigator.serviceWorker.ready);
+    await browser.context.setOffline(true);
+    await page.reload();
+    await waitForRun(page);
+    await waitForTitle(page);
+    await page.keyboard.press('z');
+    await waitForSelection(page);
+    await page.keyboard.press('x');
+    await waitForInk(page, AREA.levelMessage, INK.red, 0.02);
+    await page.screenshot({path: join(work, 'offline-play.png')});
+  });
+});
+
+export {work};
