@@ -8,7 +8,7 @@ import {join} from 'node:path';
 import {after, before, describe, test} from 'node:test';
 
 import {
-  AREA, Browser, canvasPixels, difference, GOLDEN, HOST_BUILD, INK, inkFraction, PAIRS_FOLDER,
+  AREA, Browser, canvasPixels, difference, GOLDEN, HOST_BUILD, INK, PAIRS_FOLDER,
   pickFiles, startServer, storedFile, waitForInk, waitForRun, waitForSelection, waitForTitle,
 } from './lib/page.mjs';
 import {readPng} from './lib/png.mjs';
@@ -25,6 +25,31 @@ function fixturePair() {
   const file = join(work, 'A.PMD');
   execFileSync(join(HOST_BUILD, 'bin', 'write_fixture_pair'), [file]);
   return file;
+}
+
+// The canvas equals the golden picture within a few seconds.
+async function matchesGolden(page, name) {
+  const golden = readPng(join(GOLDEN, name, 'expected.png'));
+  let diff;
+  for (let i = 0; i < 50; ++i) {
+    diff = difference(await canvasPixels(page), golden);
+    if (diff.count === 0) return;
+    await page.waitForTimeout(100);
+  }
+  assert.fail(`the canvas differs from ${name} in ${diff.count} pixels, first at ${diff.first}`);
+}
+
+// PELMORA.BTS: "PMSC", then ten entries of a score in tens (16 bits), the
+// name's length and eight bytes of name.
+function bestScores(bytes) {
+  assert.equal(bytes.toString('latin1', 0, 4), 'PMSC');
+  const entries = [];
+  for (let k = 0; k < 10; ++k) {
+    const at = 4 + 11 * k;
+    entries.push({score: bytes.readUInt16LE(at) * 10,
+                  name: bytes.toString('latin1', at + 3, at + 3 + bytes[at + 2])});
+  }
+  return entries;
 }
 
 async function reloadAfterPick(page, files) {
@@ -56,15 +81,7 @@ describe('the title in the page', () => {
   test('shows the desktop\'s title pixel for pixel, with a pair dropped on the page first',
        async () => {
     await reloadAfterPick(page, [fixturePair()]);
-    const golden = readPng(join(GOLDEN, 'window_title', 'expected.png'));
-    let diff;
-    for (let i = 0; i < 100; ++i) {
-      diff = difference(await canvasPixels(page), golden);
-      if (diff.count === 0) break;
-      await page.waitForTimeout(100);
-    }
-    assert.equal(diff.count, 0, `the canvas differs from the golden in ${diff.count} pixels, ` +
-                                `first at ${diff.first}`);
+    await matchesGolden(page, 'window_title');
     await page.screenshot({path: join(work, 'title.png')});
   });
 
@@ -123,11 +140,11 @@ describe('pairs dropped on the page', () => {
     await waitForRun(page);
     await waitForTitle(page);
     assert.ok(await storedFile(page, `${PAIRS_FOLDER}/A.PMD`), 'A.PMD is not in the storage');
-    // The fixture's pair has a plain white view; the demo pairs draw theirs.
+    // The dropped pair comes first: the selection shows it as the desktop's
+    // golden does.
     await page.keyboard.press('z');
     await waitForSelection(page);
-    assert.ok(await inkFraction(page, AREA.leftView, 'r > 250 && g > 250 && b > 250') > 0.99,
-              'the selection does not show the dropped pair first');
+    await matchesGolden(page, 'window_selection');
     await page.keyboard.press('Escape');
   });
 
@@ -166,8 +183,7 @@ describe('pairs dropped on the page', () => {
     await waitForTitle(page);
     await page.keyboard.press('z');
     await waitForSelection(page);
-    assert.ok(await inkFraction(page, AREA.leftView, 'r > 250 && g > 250 && b > 250') > 0.99,
-              'the selection does not open on the pair after the hostile one');
+    await matchesGolden(page, 'window_selection');
     await page.screenshot({path: join(work, 'hostile.png')});
     assert.deepEqual(browser.errors, []);
   });
@@ -206,8 +222,11 @@ describe('a whole game', () => {
     const stored = await storedFile(page, `${PAIRS_FOLDER}/PELMORA.BTS`);
     assert.ok(stored, 'PELMORA.BTS is not in the storage');
     assert.equal(stored.length, 114);
-    assert.ok(Buffer.from(stored).includes(Buffer.from(result.name)),
-              `PELMORA.BTS does not hold ${result.name}`);
+    const entries = bestScores(Buffer.from(stored));
+    const mine = entries.find((e) => e.name === result.name);
+    assert.ok(mine, `PELMORA.BTS holds ${JSON.stringify(entries)}, not ${result.name}`);
+    assert.ok(mine.score > 1500, `${result.name} scored ${mine.score}`);
+    assert.deepEqual(entries[9], {score: 2000, name: 'III'}, 'the ninth did not move down');
 
     const sameBoard = async (p, when) => {
       await waitForTitle(p);

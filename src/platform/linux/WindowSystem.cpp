@@ -106,6 +106,8 @@ bool OneSurfaceForAllWindows() {
   return false;
 }
 
+void PlaceInputMethod(const SDL_Rect*) {}
+
 void WaitForEvents(TimeUs left) {
   // A dead connection always reads as ready: SDL's wait would spin.
   if (ConnectionLost()) {

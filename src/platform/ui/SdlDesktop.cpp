@@ -469,10 +469,12 @@ void SdlDesktop::SetTextInput(bool on, DesktopWindow* w, const Rect& caret) {
       SDL_Rect r{p.Left + at.Left * p.Factor, p.Top + at.Top * p.Factor,
                  std::max(caret.Width(), 1) * p.Factor, caret.Height() * p.Factor};
       SDL_SetTextInputRect(&r);
+      PlaceInputMethod(&r);
     }
     if (!textInput_) SDL_StartTextInput();
   } else if (textInput_) {
     SDL_StopTextInput();
+    PlaceInputMethod(nullptr);
   }
   textInput_ = on;
   textRect_ = caret;

@@ -3,8 +3,12 @@
 
 #include <SDL.h>
 
-#include <algorithm>
+#include <emscripten.h>
 
+#include <algorithm>
+#include <string_view>
+
+#include "platform/ui/Utf8.h"
 #include "platform/web/Page.h"
 
 namespace plat {
@@ -46,6 +50,14 @@ bool OneSurfaceForAllWindows() {
   return true;
 }
 
+void PlaceInputMethod(const SDL_Rect* caret) {
+  if (caret) {
+    pelmora_input_method(1, caret->x, caret->y, caret->w, caret->h);
+  } else {
+    pelmora_input_method(0, 0, 0, 0, 0);
+  }
+}
+
 void WaitForEvents(TimeUs left) {
   const TimeUs sleep = left - kTimerEarlyUs;
   if (sleep < 1000) return;
@@ -53,3 +65,48 @@ void WaitForEvents(TimeUs left) {
 }
 
 }  // namespace plat
+
+namespace {
+
+// How much of the text's start, at most `most` bytes, ends on a whole
+// character.
+size_t WholeCharacters(std::string_view text, size_t most) {
+  size_t end = 0;
+  for (size_t i = 0; i < text.size();) {
+    plat::NextCodepoint(text, i);
+    if (i > most) break;
+    end = i;
+  }
+  return end;
+}
+
+}  // namespace
+
+// Text from the browser's input method, as SDL's own text events: whole
+// (editing 0) or still being composed (editing 1).
+extern "C" EMSCRIPTEN_KEEPALIVE void pelmora_type(const char* utf8, int editing) {
+  SDL_Window* focus = SDL_GetKeyboardFocus();
+  const Uint32 window = focus ? SDL_GetWindowID(focus) : 0;
+  std::string_view rest(utf8);
+  if (editing) {
+    SDL_Event e{};
+    e.edit.type = SDL_TEXTEDITING;
+    e.edit.windowID = window;
+    const size_t n = WholeCharacters(rest, sizeof e.edit.text - 1);
+    rest.substr(0, n).copy(e.edit.text, n);
+    e.edit.length = int(n);
+    SDL_PushEvent(&e);
+    return;
+  }
+  // SDL's text event holds a few characters: longer text goes in pieces.
+  while (!rest.empty()) {
+    SDL_Event e{};
+    e.text.type = SDL_TEXTINPUT;
+    e.text.windowID = window;
+    const size_t n = WholeCharacters(rest, sizeof e.text.text - 1);
+    if (n == 0) break;
+    rest.substr(0, n).copy(e.text.text, n);
+    SDL_PushEvent(&e);
+    rest.remove_prefix(n);
+  }
+}

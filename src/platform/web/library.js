@@ -113,6 +113,62 @@ mergeInto(LibraryManager.library, {
     });
   },
 
+  // The browser's input method works in an element of its own, laid over
+  // the caret while the game takes text: what it composes and what it gives
+  // go to the game as SDL's text events. Plain typed keys reach the game
+  // through SDL's own key handlers, so the element takes none of them.
+  pelmora_input_method__deps: ['$PelmoraPage', 'malloc', 'free'],
+  pelmora_input_method: function(on, x, y, width, height) {
+    var box = PelmoraPage.imeBox;
+    if (!box) {
+      box = PelmoraPage.imeBox = document.createElement('input');
+      box.type = 'text';
+      box.setAttribute('autocomplete', 'off');
+      box.setAttribute('aria-label', '名前');
+      box.style.cssText = 'position:absolute;opacity:0;border:0;padding:0;margin:0;' +
+                          'background:transparent;color:transparent;outline:none;z-index:1';
+      document.body.appendChild(box);
+      var type = function(text, editing) {
+        var bytes = lengthBytesUTF8(text) + 1;
+        var at = _malloc(bytes);
+        stringToUTF8(text, at, bytes);
+        _pelmora_type(at, editing);
+        _free(at);
+        if (PelmoraPage.wake) PelmoraPage.wakeChannel.port2.postMessage(0);
+      };
+      var composing = false;
+      box.addEventListener('keypress', function(e) { e.preventDefault(); });
+      box.addEventListener('compositionstart', function() { composing = true; });
+      box.addEventListener('compositionupdate', function(e) { type(e.data || '', 1); });
+      box.addEventListener('compositionend', function(e) {
+        composing = false;
+        type('', 1);
+        if (e.data) type(e.data, 0);
+        box.value = '';
+      });
+      box.addEventListener('input', function() {
+        if (composing || !box.value) return;
+        type(box.value, 0);
+        box.value = '';
+      });
+    }
+    if (!on) {
+      box.blur();
+      box.style.display = 'none';
+      return;
+    }
+    var canvas = Module['canvas'];
+    var r = canvas.getBoundingClientRect();
+    var f = r.width / canvas.width;
+    box.style.display = 'block';
+    box.style.left = (window.scrollX + r.left + x * f) + 'px';
+    box.style.top = (window.scrollY + r.top + y * f) + 'px';
+    box.style.width = Math.max(1, width * f) + 'px';
+    box.style.height = Math.max(1, height * f) + 'px';
+    box.style.fontSize = Math.max(1, height * f) + 'px';
+    if (document.activeElement !== box) box.focus({preventScroll: true});
+  },
+
   // Writes the player's storage out and waits for the browser's answer:
   // 0 when it kept everything.
   pelmora_persist__deps: ['$PelmoraPage'],

@@ -28,11 +28,12 @@ function watch([cells, leftView, rightView, levelMessage]) {
     const d = ctx.getImageData(x, y, 1, 1).data;
     return !(d[0] === 0x99 && d[1] === 0x99 && d[2] === 0x99);
   };
-  const sum = ([x, y, w, h]) => {
-    const d = ctx.getImageData(x, y, w, h).data;
-    let s = 0;
-    for (let i = 0; i < d.length; i += 28) s = (s * 31 + d[i] + d[i + 1] * 7 + d[i + 2] * 13) | 0;
-    return s;
+  // Every seventh byte of an area: enough to see a member move.
+  const sample = ([x, y, w, h]) => ctx.getImageData(x, y, w, h).data.filter((_, i) => i % 7 === 0);
+  const changed = (a, b) => {
+    let n = 0;
+    for (let i = 0; i < a.length; ++i) if (a[i] !== b[i]) ++n;
+    return n / a.length;
   };
   const red = ([x, y, w, h]) => {
     const d = ctx.getImageData(x, y, w, h).data;
@@ -41,23 +42,31 @@ function watch([cells, leftView, rightView, levelMessage]) {
     return n / (w * h) >= 0.02;
   };
   const w = window.pelmoraWatch = {bars: 0, events: [], lead: null};
-  let was0 = false, was3 = false, message = false, views = null;
+  let litBefore = 0, was3 = false, message = false, views = null;
   const look = () => {
     const now = performance.now();
-    const on0 = lit(cells[0]), on3 = lit(cells[3]);
-    if (on0 && !was0) w.events.push({bar: ++w.bars, kind: 'start', t: now});
+    // The gauge fills cell by cell and starts again with each bar.
+    const litNow = cells.filter(lit).length;
+    const on3 = lit(cells[3]);
+    if (litNow > 0 && (litBefore === 0 || litNow < litBefore)) {
+      w.events.push({bar: ++w.bars, kind: 'start', t: now});
+    }
     if (on3 && !was3) w.events.push({bar: w.bars, kind: 'green', t: now});
-    was0 = on0;
+    litBefore = litNow;
     was3 = on3;
+    // Who leads: when the level message goes, the leading member performs
+    // the first introduction action alone.
     if (w.lead === null) {
       const shown = red(levelMessage);
       if (shown) message = true;
       if (message && !shown) {
-        const now2 = [sum(leftView), sum(rightView)];
+        const seen = [sample(leftView), sample(rightView)];
         if (!views) {
-          views = now2;
-        } else if (now2[0] !== views[0] || now2[1] !== views[1]) {
-          w.lead = now2[0] !== views[0] ? 0 : 1;
+          views = seen;
+        } else {
+          const l = changed(views[0], seen[0]), r = changed(views[1], seen[1]);
+          if (l >= 0.01 && r < 0.002) w.lead = 0;
+          if (r >= 0.01 && l < 0.002) w.lead = 1;
         }
       }
     }
