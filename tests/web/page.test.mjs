@@ -39,6 +39,8 @@ async function matchesGolden(page, name) {
   assert.fail(`the canvas differs from ${name} in ${diff.count} pixels, first at ${diff.first}`);
 }
 
+const shiftJis = new TextDecoder('shift_jis');
+
 // PELMORA.BTS: "PMSC", then ten entries of a score in tens (16 bits), the
 // name's length and eight bytes of name.
 function bestScores(bytes) {
@@ -47,7 +49,7 @@ function bestScores(bytes) {
   for (let k = 0; k < 10; ++k) {
     const at = 4 + 11 * k;
     entries.push({score: bytes.readUInt16LE(at) * 10,
-                  name: bytes.toString('latin1', at + 3, at + 3 + bytes[at + 2])});
+                  name: shiftJis.decode(bytes.subarray(at + 3, at + 3 + bytes[at + 2]))});
   }
   return entries;
 }
@@ -213,7 +215,8 @@ describe('a whole game', () => {
   const browser = new Browser();
   after(() => browser.dispose());
 
-  test('played with keys to a top-ten score, the name kept across a reload and a restart',
+  test('played with keys to a top-ten score, the name typed and composed through the input ' +
+       'method, kept across a reload and a restart',
        {timeout: 600000}, async () => {
     await browser.start();
     const page = await browser.open(site.url);

@@ -22,7 +22,7 @@ function chantOfLevelOne() {
 
 // Runs in the page: watches the gauge and the two views on every frame and
 // notes what changed, with the time.
-function watch([cells, leftView, rightView, levelMessage]) {
+function watch([cells, leftView, rightView]) {
   const ctx = Module.canvas.getContext('2d');
   const lit = ([x, y]) => {
     const d = ctx.getImageData(x, y, 1, 1).data;
@@ -35,14 +35,8 @@ function watch([cells, leftView, rightView, levelMessage]) {
     for (let i = 0; i < a.length; ++i) if (a[i] !== b[i]) ++n;
     return n / a.length;
   };
-  const red = ([x, y, w, h]) => {
-    const d = ctx.getImageData(x, y, w, h).data;
-    let n = 0;
-    for (let i = 0; i < d.length; i += 4) if (d[i] > 229 && d[i + 1] < 26 && d[i + 2] < 26) ++n;
-    return n / (w * h) >= 0.02;
-  };
-  const w = window.pelmoraWatch = {bars: 0, events: [], lead: null};
-  let litBefore = 0, was3 = false, message = false, views = null;
+  const w = window.pelmoraWatch = {bars: 0, events: [], lead: null, moved: [0, 0]};
+  let litBefore = 0, was3 = false, views = null, looked = 0;
   const look = () => {
     const now = performance.now();
     // The gauge fills cell by cell and starts again with each bar.
@@ -50,38 +44,33 @@ function watch([cells, leftView, rightView, levelMessage]) {
     const on3 = lit(cells[3]);
     if (litNow > 0 && (litBefore === 0 || litNow < litBefore)) {
       w.events.push({bar: ++w.bars, kind: 'start', t: now});
+      if (w.bars === 1) views = [sample(leftView), sample(rightView)];
+      // Who leads: the first bar is the leader's, who calls in it while
+      // the other member stands still.
+      if (w.bars === 2) w.lead = w.moved[0] > w.moved[1] ? 0 : 1;
     }
     if (on3 && !was3) w.events.push({bar: w.bars, kind: 'green', t: now});
     litBefore = litNow;
     was3 = on3;
-    // Who leads: when the level message goes, the leading member performs
-    // the first introduction action alone.
-    if (w.lead === null) {
-      const shown = red(levelMessage);
-      if (shown) message = true;
-      if (message && !shown) {
-        const seen = [sample(leftView), sample(rightView)];
-        if (!views) {
-          views = seen;
-        } else {
-          const l = changed(views[0], seen[0]), r = changed(views[1], seen[1]);
-          if (l >= 0.01 && r < 0.002) w.lead = 0;
-          if (r >= 0.01 && l < 0.002) w.lead = 1;
-        }
-      }
+    if (w.bars === 1 && now - looked > 20) {
+      looked = now;
+      w.moved[0] = Math.max(w.moved[0], changed(views[0], sample(leftView)));
+      w.moved[1] = Math.max(w.moved[1], changed(views[1], sample(rightView)));
     }
   };
   setInterval(look, 2);
 }
 
-export async function playToTopTen(page, {name = 'E2E', lowest = 1500} = {}) {
+// The name is typed in two ways: `typed` with keys, then `composed` through
+// the browser's input method (as a Japanese input method gives it).
+export async function playToTopTen(page, {typed = 'E', composed = 'ぺる', lowest = 1500} = {}) {
   const chant = chantOfLevelOne();
   if (chant.size < 60) throw new Error(`pelmora-sim gave ${chant.size} bars of level 1`);
   await waitForTitle(page);
   await page.keyboard.press('z');
   await waitForSelection(page);
   const cells = [0, 1, 2, 3, 4, 5, 6].map(gaugeCell);
-  await page.evaluate(watch, [cells, AREA.leftView, AREA.rightView, AREA.levelMessage]);
+  await page.evaluate(watch, [cells, AREA.leftView, AREA.rightView]);
   await page.keyboard.press('x');
   await waitForInk(page, AREA.levelMessage, INK.red, 0.02, 60000);
 
@@ -102,7 +91,7 @@ export async function playToTopTen(page, {name = 'E2E', lowest = 1500} = {}) {
       if (!side) throw new Error(`the chant has no bar ${e.bar}`);
       const wrong = pressed >= needed;
       await page.keyboard.press(wrong ? (side === 'z' ? 'x' : 'z') : side);
-      if (wrong) return finish(page, name, pressed);
+      if (wrong) return finish(page, typed, composed, pressed);
       ++pressed;
     }
     await page.waitForTimeout(5);
@@ -110,12 +99,20 @@ export async function playToTopTen(page, {name = 'E2E', lowest = 1500} = {}) {
   throw new Error(`the game did not end (${pressed} presses, lead ${lead})`);
 }
 
-async function finish(page, name, pressed) {
+async function finish(page, typed, composed, pressed) {
   await waitForInk(page, AREA.gameOver, INK.red, 0.1, 30000);
   await page.keyboard.press('Enter');
   await waitForInk(page, AREA.nameBox, INK.blue, 0.05, 30000);
-  await page.keyboard.type(name);
+  await page.keyboard.type(typed);
+  const cdp = await page.context().newCDPSession(page);
+  for (let n = 1; n <= composed.length; ++n) {
+    await cdp.send('Input.imeSetComposition', {text: composed.slice(0, n), selectionStart: n,
+                                               selectionEnd: n});
+  }
+  await cdp.send('Input.insertText', {text: composed});
+  await cdp.detach();
+  await page.waitForTimeout(300);
   await page.keyboard.press('Enter');
   await waitForTitle(page, 60000);
-  return {name, pressed};
+  return {name: typed + composed, pressed};
 }
