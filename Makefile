@@ -6,13 +6,15 @@ FUZZ_BUILD ?= build-fuzz
 PACKAGE_BUILD ?= build-package
 PREFIX ?= /usr/local
 CLANG_BUILD ?= build-clang
+WINDOWS_BUILD ?= build-windows
+WINDOWS_TEST_BUILD ?= build-windows-test
 SOAK_HOURS ?= 10
 GEN ?= $(shell command -v ninja >/dev/null 2>&1 && echo "-G Ninja")
 WEB_BUILD ?= build-web
 WEB_PORT ?= 8000
 
-.PHONY: deps deps-game deps-web build run install uninstall package test clang bench fuzz soak clean format \
-  web serve-web test-web
+.PHONY: deps deps-game deps-web deps-windows build run install uninstall package test clang bench \
+  fuzz soak clean format web serve-web test-web windows test-windows
 
 # What the tests, benchmarks and packaging need besides the game's own.
 deps:
@@ -72,6 +74,30 @@ test: deps
 	cmake --build $(TEST_BUILD) -j $(JOBS) --target benchmarks
 	cd $(TEST_BUILD) && ctest --output-on-failure -j $(JOBS)
 
+# Windows, cross-built with Debian's MinGW-w64 and the libraries that
+# scripts/build-libs.sh windows makes from Debian's sources; the native
+# release build ($(BUILD)) gives the generated files.
+define windows_configure
+	cmake -S . -B $(1) $(GEN) -DCMAKE_TOOLCHAIN_FILE=cmake/toolchains/mingw-w64-x86_64.cmake \
+	  -DPELMORA_LIBS="$$(JOBS=$(JOBS) bash scripts/build-libs.sh windows | tail -n 1)" \
+	  -DPELMORA_HOST_BUILD=$(CURDIR)/$(BUILD) -DCMAKE_BUILD_TYPE=Release $(2)
+endef
+
+deps-windows:
+	@bash scripts/install-deps.sh windows
+
+# $(WINDOWS_BUILD)/pelmora-VERSION-windows-x64.zip and its -setup.exe
+windows: deps-windows build
+	$(call windows_configure,$(WINDOWS_BUILD),-DBUILD_TESTING=OFF)
+	cmake --build $(WINDOWS_BUILD) -j $(JOBS) --target windows_package
+
+# The unit tests cross-built and run through ctest under wine, then the
+# journeys of the packed game under wine on a display of their own.
+test-windows: windows
+	$(call windows_configure,$(WINDOWS_TEST_BUILD),-DBUILD_TESTING=ON)
+	cmake --build $(WINDOWS_TEST_BUILD) -j $(JOBS)
+	bash tests/windows/run.sh $(WINDOWS_TEST_BUILD) $(WINDOWS_BUILD) $(JOBS)
+
 # The same tests built with clang: the tree builds warning-free with both
 # compilers.
 clang: deps
@@ -100,9 +126,10 @@ deps-web:
 	@bash scripts/install-deps.sh web
 
 web: deps-web build
-	NODE_PATH=/usr/share/nodejs emcmake cmake -S . -B $(WEB_BUILD) $(GEN) -DCMAKE_BUILD_TYPE=Release \
-	  -DBUILD_TESTING=OFF -DPELMORA_WEB_PREFIX="$$(JOBS=$(JOBS) bash scripts/build-libs.sh web)" \
-	  -DPELMORA_HOST_BUILD=$(abspath $(BUILD))
+	NODE_PATH=/usr/share/nodejs cmake -S . -B $(WEB_BUILD) $(GEN) \
+	  -DCMAKE_TOOLCHAIN_FILE=cmake/toolchains/emscripten.cmake \
+	  -DPELMORA_LIBS="$$(JOBS=$(JOBS) bash scripts/build-libs.sh web | tail -n 1)" \
+	  -DPELMORA_HOST_BUILD=$(CURDIR)/$(BUILD) -DCMAKE_BUILD_TYPE=Release -DBUILD_TESTING=OFF
 	NODE_PATH=/usr/share/nodejs cmake --build $(WEB_BUILD) -j $(JOBS)
 	@echo "site: $(WEB_BUILD)/site ($$(du -sk $(WEB_BUILD)/site | cut -f1) KiB," \
 	  "$$(tar -C $(WEB_BUILD)/site -cf - . | gzip -9 | wc -c | awk '{printf "%d", $$1/1024}') KiB gzipped)"
@@ -125,4 +152,5 @@ format:
 	find src tools tests bench fuzz -name '*.cpp' -o -name '*.h' | xargs clang-format -i
 
 clean:
-	rm -rf $(BUILD) $(TEST_BUILD) $(FUZZ_BUILD) $(CLANG_BUILD) $(PACKAGE_BUILD) $(WEB_BUILD)
+	rm -rf $(BUILD) $(TEST_BUILD) $(FUZZ_BUILD) $(CLANG_BUILD) $(PACKAGE_BUILD) $(WEB_BUILD) \
+	  $(WINDOWS_BUILD) $(WINDOWS_TEST_BUILD)

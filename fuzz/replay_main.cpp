@@ -44,7 +44,7 @@ int main(int argc, char** argv) {
   }
   if (argc != 2) return Usage(program, "one corpus folder is needed");
   const fs::path corpus = argv[1];
-  if (corpus.native().starts_with("-")) return Usage(program, "unknown option " + corpus.string());
+  if (corpus.string().starts_with("-")) return Usage(program, "unknown option " + corpus.string());
   std::error_code ec;
   if (!fs::is_directory(corpus, ec)) return Usage(program, "not a folder: " + corpus.string());
 
@@ -55,7 +55,7 @@ int main(int argc, char** argv) {
     std::error_code why;
     const auto bytes = plat::ReadRegularFile(it->path(), kMaxInputBytes, &why);
     if (!bytes) {
-      std::fprintf(stderr, "%s: cannot read %s: %s\n", program, it->path().c_str(),
+      std::fprintf(stderr, "%s: cannot read %s: %s\n", program, it->path().string().c_str(),
                    why.message().c_str());
       return 1;
     }
@@ -63,9 +63,10 @@ int main(int argc, char** argv) {
     ++count;
   }
   if (ec) {
-    std::fprintf(stderr, "%s: cannot read %s: %s\n", program, corpus.c_str(), ec.message().c_str());
+    std::fprintf(stderr, "%s: cannot read %s: %s\n", program, corpus.string().c_str(),
+                 ec.message().c_str());
     return 1;
   }
-  std::printf("replayed %d inputs from %s\n", count, corpus.c_str());
+  std::printf("replayed %d inputs from %s\n", count, corpus.string().c_str());
   return count > 0 ? 0 : 1;
 }

@@ -29,13 +29,16 @@ test=(
 package=(
   dpkg-dev debhelper devscripts lintian file
 )
+# Both cross builds fetch and unpack Debian's source packages, and need the
+# native build's tools for their generated sources.
+cross=(build-essential cmake ninja-build pkg-config dpkg-dev fonts-ipafont-gothic)
+# The browser's tests drive Debian's Chromium, with the native tests' fixtures.
 web=(
-  emscripten chromium dpkg-dev brotli
+  "${cross[@]}" emscripten nodejs chromium
 )
 windows=(
-  g++-mingw-w64-x86-64-posix gcc-mingw-w64-x86-64-posix mingw-w64-tools
-  wine64 wine nsis zip unzip dpkg-dev fonts-ipafont-gothic
-  xvfb xauth xdotool imagemagick
+  "${cross[@]}" g++-mingw-w64-x86-64-posix gcc-mingw-w64-x86-64-posix mingw-w64-tools
+  nsis zip unzip wine64 wine xvfb xauth xdotool imagemagick
 )
 
 case "${1:-test}" in

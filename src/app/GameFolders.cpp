@@ -5,6 +5,7 @@
 #include "app/fmain.h"
 #include "dialogs/BestScores.h"
 #include "platform/Files.h"
+#include "platform/PathText.h"
 #include "platform/ProgramFolder.h"
 #include "platform/Registry.h"
 #include "platform/UserFolders.h"
@@ -55,24 +56,24 @@ TGameFolders WorkOutFolders(const TFolderFacts& facts) {
 
 TFolderFacts GatherFolderFacts() {
   TFolderFacts facts;
-  facts.ProgramFolder = fs::path(plat::ProgramFolder()).parent_path();
+  facts.ProgramFolder = plat::PathOf(plat::ProgramFolder()).parent_path();
   facts.ProgramFolderWritable = plat::FolderWritable(facts.ProgramFolder);
   facts.ProgramFolderHasHelp = IsFile(facts.ProgramFolder / kHelpFileName);
   facts.InstalledData = (facts.ProgramFolder / PELMORA_DATA_FROM_BIN).lexically_normal();
   facts.InstalledDataHasHelp = IsFile(facts.InstalledData / kHelpFileName);
-  facts.DataHome = plat::XdgBaseFolder("XDG_DATA_HOME", ".local/share");
+  facts.DataHome = plat::DataHome();
   facts.SettingsFile = plat::Registry::DefaultPath();
   return facts;
 }
 
 std::string DescribeFolders(const TGameFolders& f) {
   std::string text = "Files of this run:\n";
-  text += "  pairs (*.PMD)      " + f.GameFolder.string() + "/\n";
+  text += "  pairs (*.PMD)      " + plat::EndWithSeparator(plat::TextOf(f.GameFolder)) + "\n";
   if (!f.PlayerFolder.empty()) {
-    text += "  your own pairs     " + f.PlayerFolder.string() + "/\n";
+    text += "  your own pairs     " + plat::EndWithSeparator(plat::TextOf(f.PlayerFolder)) + "\n";
   }
-  text += "  best scores        " + f.BestScoreFile.string() + "\n";
-  text += "  settings           " + f.SettingsFile.string() + "\n";
-  text += "  help               " + f.HelpFile.string() + "\n";
+  text += "  best scores        " + plat::TextOf(f.BestScoreFile) + "\n";
+  text += "  settings           " + plat::TextOf(f.SettingsFile) + "\n";
+  text += "  help               " + plat::TextOf(f.HelpFile) + "\n";
   return text;
 }

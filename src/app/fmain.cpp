@@ -15,15 +15,14 @@
 #include "dialogs/AtlasRegions.h"
 #include "dialogs/fGameOver.h"
 #include "dialogs/fGetName.h"
+#include "platform/PathText.h"
 #include "platform/ProgramFolder.h"
 #include "platform/ui/Application.h"
 #include "platform/ui/MessageBox.h"
 #include "playback/uTimer.h"
 
 std::string TFormMain::WithTrailingSlash(std::string folder) {
-  if (folder.empty()) folder = plat::ProgramFolder();
-  if (folder.back() != '/') folder += '/';
-  return folder;
+  return plat::EndWithSeparator(folder.empty() ? plat::ProgramFolder() : std::move(folder));
 }
 
 namespace {
@@ -72,9 +71,9 @@ TFormMain::TFormMain(plat::Application& app, plat::SoundOut& sound, plat::Regist
       NameLabels{&Lbl_BS_Name1, &Lbl_BS_Name2, &Lbl_BS_Name3, &Lbl_BS_Name4, &Lbl_BS_Name5,
                  &Lbl_BS_Name6, &Lbl_BS_Name7, &Lbl_BS_Name8, &Lbl_BS_Name9, &Lbl_BS_Name10},
       BestScoreList(TBestScores::Parts{
-          .Folder =
-              WithTrailingSlash(folders.BestScores.empty() ? folders.Program : folders.BestScores),
-          .SeedFolder = folders.BestScoreSeed,
+          .Folder = plat::PathOf(
+              WithTrailingSlash(folders.BestScores.empty() ? folders.Program : folders.BestScores)),
+          .SeedFolder = plat::PathOf(folders.BestScoreSeed),
           .Atlas = &Img_BackGround.Picture(),
           .BoardImage = &Img_BestScores,
           .NameLabels = NameLabels,

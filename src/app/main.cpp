@@ -18,6 +18,8 @@
 #include "app/fSplash.h"
 #include "app/fmain.h"
 #include "platform/Clock.h"
+#include "platform/PathText.h"
+#include "platform/ProgramOutput.h"
 #include "platform/Registry.h"
 #include "platform/SoundOut.h"
 #include "platform/Text.h"
@@ -29,23 +31,21 @@ namespace {
 #define PELMORA_VERSION "0"
 #endif
 
-void PrintUsage(std::FILE* out) {
-  std::fprintf(out,
-               "Usage: pelmora [options]\n"
-               "\n"
-               "  --help             show this help and exit\n"
-               "  --version          show the version and exit\n"
-               "  --scale N          draw the window N times larger with sharp pixels\n"
-               "                     (default: the largest that fits the screen)\n"
-               "  --palette-display  present every frame through the game's 256-colour palette\n"
-               "\n"
-               "Keys: Z or Space for the left beat button, X or Enter for the right one;\n"
-               "F1 for help; F11 or Alt+Enter to fill the screen; a right click outside the\n"
-               "beat buttons, Shift+F10 or Alt+Space opens the window menu.\n"
-               "A gamepad: left face button, left shoulder or D-pad left for the left beat\n"
-               "button; right face button, right shoulder or D-pad right for the right one;\n"
-               "Start for Enter.\n");
-}
+constexpr const char* kUsage =
+    "Usage: pelmora [options]\n"
+    "\n"
+    "  --help             show this help and exit\n"
+    "  --version          show the version and exit\n"
+    "  --scale N          draw the window N times larger with sharp pixels\n"
+    "                     (default: the largest that fits the screen)\n"
+    "  --palette-display  present every frame through the game's 256-colour palette\n"
+    "\n"
+    "Keys: Z or Space for the left beat button, X or Enter for the right one;\n"
+    "F1 for help; F11 or Alt+Enter to fill the screen; a right click outside the\n"
+    "beat buttons, Shift+F10 or Alt+Space opens the window menu.\n"
+    "A gamepad: left face button, left shoulder or D-pad left for the left beat\n"
+    "button; right face button, right shoulder or D-pad right for the right one;\n"
+    "Start for Enter.\n";
 
 std::optional<int> ParseScale(std::string_view text) {
   if (text.empty() || text.size() > 2) return std::nullopt;
@@ -69,13 +69,12 @@ std::optional<plat::AppOptions> ParseOptions(int argc, char** argv, const TGameF
   for (int i = 1; i < argc; ++i) {
     const std::string_view arg = argv[i];
     if (arg == "--help" || arg == "-h") {
-      PrintUsage(stdout);
-      std::printf("\n%s", DescribeFolders(folders).c_str());
+      plat::SayToUser(std::string(kUsage) + "\n" + DescribeFolders(folders), false);
       exitCode = EXIT_SUCCESS;
       return std::nullopt;
     }
     if (arg == "--version") {
-      std::printf("pelmora %s\n", PELMORA_VERSION);
+      plat::SayToUser(std::string("pelmora ") + PELMORA_VERSION + "\n", false);
       exitCode = EXIT_SUCCESS;
       return std::nullopt;
     }
@@ -86,23 +85,23 @@ std::optional<plat::AppOptions> ParseOptions(int argc, char** argv, const TGameF
     if (arg == "--scale" || arg.starts_with("--scale=")) {
       const bool joined = arg != "--scale";
       if (!joined && i + 1 >= argc) {
-        std::fprintf(stderr, "pelmora: --scale needs a number (--scale N)\n");
+        plat::SayToUser("pelmora: --scale needs a number (--scale N)\n", true);
         exitCode = 2;
         return std::nullopt;
       }
       const std::string_view text = joined ? arg.substr(8) : std::string_view(argv[++i]);
       const std::optional<int> n = ParseScale(text);
       if (!n) {
-        std::fprintf(stderr, "pelmora: --scale needs a whole number of 1 or more, not '%.*s'\n",
-                     int(text.size()), text.data());
+        plat::SayToUser(
+            "pelmora: --scale needs a whole number of 1 or more, not '" + std::string(text) + "'\n",
+            true);
         exitCode = 2;
         return std::nullopt;
       }
       options.Scale = *n;
       continue;
     }
-    std::fprintf(stderr, "pelmora: unknown option '%s'\n\n", argv[i]);
-    PrintUsage(stderr);
+    plat::SayToUser("pelmora: unknown option '" + std::string(arg) + "'\n\n" + kUsage, true);
     exitCode = 2;
     return std::nullopt;
   }
@@ -114,7 +113,7 @@ uint32_t SeedFromClock() {
 }
 
 std::string FolderText(const std::filesystem::path& folder) {
-  return folder.empty() ? std::string() : folder.string() + "/";
+  return plat::EndWithSeparator(plat::TextOf(folder));
 }
 
 int RunGame(plat::AppOptions options, const TGameFolders& folders) {
@@ -167,7 +166,7 @@ int main(int argc, char** argv) {
     return RunGame(*options, folders);
   } catch (const std::exception& e) {
     // A missing Japanese font (plat::FontError) names the package to install.
-    std::fprintf(stderr, "pelmora: %s\n", e.what());
+    plat::SayToUser(std::string("pelmora: ") + e.what() + "\n", true);
   }
   return EXIT_FAILURE;
 }

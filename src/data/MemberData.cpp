@@ -8,6 +8,7 @@
 #include <new>
 
 #include "data/uPack.h"
+#include "platform/PathText.h"
 
 namespace {
 
@@ -122,7 +123,7 @@ TMemberData::TMemberData(TMemberDataHost& host, plat::SoundOut& sound, std::stri
       playerFolder_(std::move(playerFolder)),
       random_(randomSeed) {
   for (std::string* f : {&folder_, &playerFolder_}) {
-    if (!f->empty() && f->back() != '/') *f += '/';
+    *f = plat::EndWithSeparator(std::move(*f));
   }
   ClearLoadedData();
   FindMemberFiles();
@@ -162,12 +163,12 @@ namespace {
 // the directory's order.
 std::vector<std::string> MemberFilesIn(const std::string& folder) {
   std::error_code ec;
-  std::filesystem::directory_iterator it(folder.empty() ? "." : folder, ec);
+  std::filesystem::directory_iterator it(plat::PathOf(folder.empty() ? "." : folder), ec);
   std::vector<std::string> found;
   for (; !ec && it != std::filesystem::directory_iterator(); it.increment(ec)) {
     std::error_code typeError;
     if (!it->is_regular_file(typeError)) continue;
-    std::string name = it->path().filename().string();
+    std::string name = plat::TextOf(it->path().filename());
     if (IsMemberFileName(name)) found.push_back(std::move(name));
   }
   std::sort(found.begin(), found.end(), [](const std::string& a, const std::string& b) {
@@ -217,7 +218,7 @@ std::string TMemberData::GetMemberFilePath() {
 bool TMemberData::OpenFile(const std::string& path) {
   // Only the header and the blocks a load needs are read, each at its
   // offset: a file's size costs nothing.
-  file_ = plat::RegularFile::Open(path);
+  file_ = plat::RegularFile::Open(plat::PathOf(path));
   return file_.has_value();
 }
 

@@ -30,8 +30,9 @@ Color ApplyRop(Color d, Color s, Rop rop) {
 }
 
 // Most of a frame's cost is copying layer cells: rows are combined with the
-// widest vectors the processor has, the operation chosen once per row.
-#if defined(__x86_64__) && defined(__GNUC__)
+// widest vectors the processor has, the operation chosen once per row. The
+// clones are picked at load time through ifunc, which only ELF systems have.
+#if defined(__x86_64__) && defined(__GNUC__) && defined(__ELF__)
 #define PELMORA_WIDEST_VECTORS __attribute__((target_clones("avx2", "default")))
 #else
 #define PELMORA_WIDEST_VECTORS

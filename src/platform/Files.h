@@ -82,7 +82,9 @@ std::error_code SaveFile(const std::filesystem::path& file, std::span<const uint
 // beside the file a link names), so none outlives the next run.
 void RemoveStaleTemporaries(const std::filesystem::path& file);
 
-// Whether the real user may make files in `folder`.
+// Whether the player may keep files in `folder`: the real user may make
+// files there, and (on Windows) it is not under the system's program
+// folders, which are the installer's.
 bool FolderWritable(const std::filesystem::path& folder);
 
 }  // namespace plat

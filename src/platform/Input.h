@@ -33,7 +33,8 @@ struct InputEvent {
     TextEditing,   // Text: the composition in progress (empty when it ends)
     CloseRequest,  // the window's close box or the window manager
     QuitRequest,   // the desktop asks the program to end (a signal, the session ending)
-    MouseWheel     // X, Y: the pointer; Wheel: notches, positive away from the user
+    MouseWheel,    // X, Y: the pointer; Wheel: notches, positive away from the user
+    SysCommand     // Key: a command of the form's own chosen in the window's system menu
   };
   Kind Type = Kind::MouseMove;
   uint32_t WindowId = 0;  // 0: the main window

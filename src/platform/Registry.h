@@ -1,9 +1,11 @@
-// The settings store standing in for the registry: string values under a key
-// path, kept in a small text file under $XDG_CONFIG_HOME (default ~/.config).
+// The settings store: string values under "\"-separated key paths below
+// the current user's root. On Windows the real registry under
+// HKEY_CURRENT_USER; elsewhere a small text file under $XDG_CONFIG_HOME
+// (default ~/.config) standing in for it.
 #pragma once
 
 #include <filesystem>
-#include <map>
+#include <memory>
 #include <optional>
 #include <string>
 
@@ -11,9 +13,15 @@ namespace plat {
 
 class Registry {
  public:
-  // The store file; DefaultPath() in the game, a temporary file in tests.
-  explicit Registry(std::filesystem::path file);
-  static std::filesystem::path DefaultPath();  // $XDG_CONFIG_HOME/pelmora/registry.txt
+  // The store at `place`: DefaultPath() in the game; in tests a file of
+  // the test's own, or on Windows a key of the test's own under the user's
+  // root ("HKEY_CURRENT_USER\Software\...").
+  explicit Registry(std::filesystem::path place);
+  ~Registry();
+  Registry(const Registry&) = delete;
+  Registry& operator=(const Registry&) = delete;
+  // $XDG_CONFIG_HOME/pelmora/registry.txt; on Windows "HKEY_CURRENT_USER".
+  static std::filesystem::path DefaultPath();
 
   // Key paths use "\" as in "Software\Lanternix\PelmoraGame", compared
   // case-insensitively as the registry does.
@@ -25,31 +33,8 @@ class Registry {
   // Creates the key if missing; writes the file atomically. False on failure.
   bool WriteString(const std::string& key, const std::string& name, const std::string& value);
 
-  // Orders strings ignoring ASCII case, as the registry compares key paths
-  // and value names.
-  struct NoCaseLess {
-    bool operator()(const std::string& a, const std::string& b) const;
-  };
-
  private:
-  using Values = std::map<std::string, std::string, NoCaseLess>;
-  // Reads the file; a missing, unreadable or malformed store reads as empty.
-  void Load();
-  // The file's text: every key, or the `only` one.
-  std::string Text(const std::string* only) const;
-  // Saves the store; `written` is the key just written, kept should the
-  // store have grown too large for the rest.
-  bool Save(const std::string& written) const;
-  // Saves; on failure forgets the unsaved change. False when not saved.
-  bool SaveOrReload(const std::string& written);
-  // Adds the key (its parents exist through it); false when the key path
-  // is not valid.
-  bool AddKey(const std::string& key);
-  static bool SameKey(const std::string& a, const std::string& b);
-  std::filesystem::path file_;
-  // key (as first written) -> value name -> value; a key's parents are not
-  // held, they exist through it
-  std::map<std::string, Values, NoCaseLess> keys_;
+  std::unique_ptr<class SettingsStore> store_;
 };
 
 }  // namespace plat

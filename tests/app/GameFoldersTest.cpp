@@ -11,6 +11,7 @@
 #include "app/GameFolders.h"
 #include "app/fmain.h"
 #include "platform/ProgramFolder.h"
+#include "support/ChildProcess.h"
 #include "support/Fixtures.h"
 
 namespace {

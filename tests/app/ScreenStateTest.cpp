@@ -8,6 +8,7 @@
 #include "AppRig.h"
 #include "data/Globals.h"
 #include "dialogs/fGetName.h"
+#include "platform/PathText.h"
 
 namespace {
 
@@ -37,7 +38,7 @@ TEST(TitleEntry, OpensOnTheTitleWithTheDemonstrationRunning) {
   EXPECT_EQ(form.Score(), 0);
   EXPECT_EQ(form.MemberData->MemberFiles.size(), 2u);
   EXPECT_TRUE(form.GameTurnTimer.Enabled());
-  EXPECT_EQ(ProgramFolder, rig.folder.string() + "/");
+  EXPECT_EQ(ProgramFolder, plat::EndWithSeparator(rig.folder.string()));
   // The left member greets a second or so later.
   rig.RunFor(2500);
   EXPECT_FALSE(rig.sound.Calls().empty());

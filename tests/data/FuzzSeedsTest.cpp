@@ -16,6 +16,7 @@
 #include "LoaderHarness.h"
 #include "data/ByteOrder.h"
 #include "data/MemberFile.h"
+#include "support/ChildProcess.h"
 #include "support/Fixtures.h"
 
 namespace {

@@ -12,6 +12,7 @@
 #include "data/ByteOrder.h"
 #include "data/MemberFile.h"
 #include "data/uPack.h"
+#include "support/ChildProcess.h"
 #include "support/Fixtures.h"
 
 namespace {

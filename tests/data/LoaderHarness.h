@@ -10,6 +10,7 @@
 #include "data/HeadlessHost.h"
 #include "data/MemberData.h"
 #include "platform/Clock.h"
+#include "platform/PathText.h"
 #include "platform/SoundOut.h"
 #include "support/Fixtures.h"
 
@@ -26,7 +27,8 @@ struct LoaderHarness {
   }
   // Creates the object, which lists the folder's member files.
   TMemberData& Open(uint32_t seed = 1) {
-    data = std::make_unique<TMemberData>(host, sound, folder.string() + "/", seed);
+    data =
+        std::make_unique<TMemberData>(host, sound, plat::EndWithSeparator(folder.string()), seed);
     return *data;
   }
   std::string Path(const std::string& file) const { return (folder / file).string(); }

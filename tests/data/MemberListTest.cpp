@@ -15,8 +15,12 @@ TEST(FindMemberFiles, SortedIgnoringCaseWithoutDuplicates) {
   std::filesystem::create_directory(t.folder / "F.PMD");  // a folder is not a member file
   TMemberData& d = t.Open();
   // Of two names equal but for case the first in byte order stays, so the
-  // list does not depend on the order the directory gives.
-  EXPECT_EQ(d.MemberFiles, (std::vector<std::string>{".pmd", "A.pmd", "b.PMD", "D.Pmd", "zz.pmd"}));
+  // list does not depend on the order the directory gives. A file system
+  // that ignores case (Windows') keeps the first name written for both.
+  const bool caseKept = std::distance(std::filesystem::directory_iterator(t.folder),
+                                      std::filesystem::directory_iterator()) == 11;
+  const std::string a = caseKept ? "A.pmd" : "a.PMD";
+  EXPECT_EQ(d.MemberFiles, (std::vector<std::string>{".pmd", a, "b.PMD", "D.Pmd", "zz.pmd"}));
 }
 
 TEST(FindMemberFiles, EmptyOrMissingFolderGivesAnEmptyList) {

@@ -7,7 +7,8 @@
 #include "LoaderHarness.h"
 #include "data/ByteOrder.h"
 #include "data/MemberFile.h"
-#include "platform/Text.h"
+#include "platform/PathText.h"
+#include "platform/ShiftJis.h"
 #include "support/Fixtures.h"
 
 namespace {
@@ -240,7 +241,7 @@ TEST(LightLoad, CursorIsRestoredWhenAnErrorPassesThrough) {
   plat::RecordingSoundOut sound(clock);
   const auto folder = fixtures::TempFolder("throwing");
   fixtures::WriteFile(folder / "A.PMD", WithEqualIntroTimes(0));
-  TMemberData d(host, sound, folder.string() + "/", 1);
+  TMemberData d(host, sound, plat::EndWithSeparator(folder.string()), 1);
   EXPECT_THROW(d.LightLoad(d.GetMemberFilePath()), std::runtime_error);
   EXPECT_EQ(host.BusyCalls, (std::vector<bool>{true, false}));
   // Not a failed load: the error reaches the caller, the entry stays.

@@ -14,6 +14,7 @@
 #include "data/MemberData.h"
 #include "game/GameWindow.h"
 #include "platform/EventLoop.h"
+#include "platform/PathText.h"
 #include "platform/SoundOut.h"
 #include "platform/ui/Image.h"
 #include "platform/ui/Panel.h"
@@ -175,7 +176,7 @@ class Rig {
   static std::string WriteMember(const std::filesystem::path& folder,
                                  const fixtures::MemberFileRecipe& recipe) {
     fixtures::WriteFile(folder / "PAIR.PMD", fixtures::MemberFileBytes(recipe));
-    return folder.string() + "/";
+    return plat::EndWithSeparator(folder.string());
   }
 };
 

@@ -15,6 +15,7 @@
 #include <thread>
 
 #include "platform/Files.h"
+#include "support/ChildProcess.h"
 #include "support/Fixtures.h"
 
 namespace {

@@ -13,6 +13,7 @@
 #include "platform/ui/Form.h"
 #include "platform/ui/Help.h"
 #include "platform/ui/Label.h"
+#include "support/ChildProcess.h"
 #include "support/Fixtures.h"
 
 namespace {

@@ -10,6 +10,7 @@
 #include <iterator>
 #include <string>
 
+#include "support/ChildProcess.h"
 #include "support/Fixtures.h"
 
 namespace plat {

@@ -17,6 +17,7 @@
 #include <vector>
 
 #include "platform/ScratchFolder.h"
+#include "support/ChildProcess.h"
 #include "support/Fixtures.h"
 
 namespace {

@@ -14,6 +14,7 @@
 #include "data/HeadlessHost.h"
 #include "data/MemberData.h"
 #include "platform/EventLoop.h"
+#include "platform/PathText.h"
 #include "platform/SoundOut.h"
 #include "platform/ui/Image.h"
 #include "playback/uTimer.h"
@@ -77,7 +78,8 @@ struct Rig {
   plat::RecordingSoundOut sound{clock};
   THeadlessHost host;
   plat::Image left{nullptr}, right{nullptr};
-  TMemberData data{host, sound, fixtures::TempFolder("playback").string() + "/", 1};
+  TMemberData data{host, sound, plat::EndWithSeparator(fixtures::TempFolder("playback").string()),
+                   1};
   bool savedBalloons = ShowBalloons;
 
   Rig() {

@@ -1,12 +1,6 @@
 #include "Fixtures.h"
 
-#include <grp.h>
 #include <gtest/gtest.h>
-#include <signal.h>
-#include <stdlib.h>
-#include <sys/stat.h>
-#include <sys/wait.h>
-#include <unistd.h>
 
 #include <chrono>
 #include <cstdio>
@@ -19,7 +13,8 @@
 #include "data/MemberFileWriter.h"
 #include "data/Wave.h"
 #include "platform/ScratchFolder.h"
-#include "platform/Text.h"
+#include "platform/ShiftJis.h"
+#include "platform/TemporaryNames.h"
 
 namespace fixtures {
 
@@ -174,7 +169,11 @@ struct RunFolder {
   plat::ScratchFolder Folder{"pelmora-tests"};
   // Passable for a test's child that runs as nobody; the folders in it
   // stay closed unless a test opens one.
-  RunFolder() { ::chmod(Folder.Path().c_str(), 0711); }
+  RunFolder() {
+    std::error_code ec;
+    std::filesystem::permissions(Folder.Path(), std::filesystem::perms(0711),
+                                 std::filesystem::perm_options::replace, ec);
+  }
 };
 
 const std::filesystem::path& Root() {
@@ -189,12 +188,17 @@ std::filesystem::path TempFolder(const std::string& name) {
   for (char& c : safe) {
     if (!std::isalnum(static_cast<unsigned char>(c))) c = '_';
   }
-  std::string pattern = (Root() / (safe + "_XXXXXX")).string();
-  if (mkdtemp(pattern.data()) == nullptr) {
-    throw std::runtime_error("cannot make a temporary folder from " + pattern);
+  // A new name each time: create_directory says false for one that exists.
+  for (int attempt = 0; attempt < 100; ++attempt) {
+    const std::filesystem::path folder = Root() / (safe + "_" + plat::RandomSuffix());
+    std::error_code ec;
+    if (std::filesystem::create_directory(folder, ec)) {
+      Sweeper().Made(folder);
+      return folder;
+    }
+    if (ec) throw std::runtime_error("cannot make a temporary folder " + folder.string());
   }
-  Sweeper().Made(pattern);
-  return pattern;
+  throw std::runtime_error("cannot make a temporary folder for " + name);
 }
 
 void WriteFile(const std::filesystem::path& p, const std::vector<uint8_t>& bytes) {
@@ -216,30 +220,6 @@ std::vector<uint8_t> PatchHeader(std::vector<uint8_t> file,
 std::vector<uint8_t> ReadFile(const std::filesystem::path& p) {
   std::ifstream in(p, std::ios::binary);
   return {std::istreambuf_iterator<char>(in), std::istreambuf_iterator<char>()};
-}
-
-int RunInChild(const std::function<int()>& body, bool unprivileged, int seconds) {
-  std::fflush(nullptr);
-  const pid_t child = ::fork();
-  if (child < 0) return -1;
-  if (child == 0) {
-    if (unprivileged && ::getuid() == 0 &&
-        (::setgroups(0, nullptr) != 0 || ::setgid(kNobody) != 0 || ::setuid(kNobody) != 0)) {
-      ::_exit(125);
-    }
-    ::_exit(body());
-  }
-  const auto deadline = std::chrono::steady_clock::now() + std::chrono::seconds(seconds);
-  int status = 0;
-  while (::waitpid(child, &status, WNOHANG) == 0) {
-    if (std::chrono::steady_clock::now() > deadline) {
-      ::kill(child, SIGKILL);
-      ::waitpid(child, &status, 0);
-      return -1;
-    }
-    std::this_thread::sleep_for(std::chrono::milliseconds(5));
-  }
-  return WIFEXITED(status) ? WEXITSTATUS(status) : -1;
 }
 
 }  // namespace fixtures

@@ -67,13 +67,4 @@ std::filesystem::path TempFolder(const std::string& name);
 void WriteFile(const std::filesystem::path& p, const std::vector<uint8_t>& bytes);
 std::vector<uint8_t> ReadFile(const std::filesystem::path& p);
 
-// The unprivileged user the permission tests become.
-constexpr unsigned kNobody = 65534;
-// Runs `body` in a child process and returns its result, or -1 when the
-// child did not end by itself within `seconds` (it is then killed), so a
-// hang fails the test instead of stopping the run. With `unprivileged`,
-// the child first gives up root's rights for the user nobody, so that file
-// permissions, which root passes through, are really exercised.
-int RunInChild(const std::function<int()>& body, bool unprivileged = false, int seconds = 30);
-
 }  // namespace fixtures

@@ -108,27 +108,40 @@ bool OneSurfaceForAllWindows() {
 
 void PlaceInputMethod(const SDL_Rect*) {}
 
-void WaitForEvents(TimeUs left) {
-  // A dead connection always reads as ready: SDL's wait would spin.
-  if (ConnectionLost()) {
-    SleepFor(left);
-    return;
-  }
-  // SDL's wait counts whole milliseconds; a plain sleep covers the part of a
-  // millisecond left over, blind to input for less than that.
-  if (left >= 1000) {
-    SDL_WaitEventTimeout(nullptr, int(std::min<TimeUs>(left / 1000, INT_MAX)));
-  } else {
-    SleepFor(left);
-  }
-}
-
 bool DestroyedFromOutside(const SDL_SysWMmsg& message, SDL_Window* window) {
   if (message.subsystem != SDL_SYSWM_X11) return false;
   const XEvent& event = message.msg.x11.event;
   if (event.type != DestroyNotify) return false;
   SDL_SysWMinfo info;
   return X11Info(window, info) && event.xdestroywindow.window == info.info.x11.window;
+}
+
+void WaitForInput(TimeUs us) {
+  // A dead connection always reads as ready: SDL's wait would spin.
+  if (ConnectionLost()) {
+    SleepFor(us);
+    return;
+  }
+  // SDL's wait counts whole milliseconds; a plain sleep covers the part of a
+  // millisecond left over, blind to input for less than that.
+  if (us >= 1000) {
+    SDL_WaitEventTimeout(nullptr, int(std::min<TimeUs>(us / 1000, INT_MAX)));
+  } else {
+    SleepFor(us);
+  }
+}
+
+// X has no menu of a window's own: the window manager's, if any, is its.
+bool SetSystemMenu(SDL_Window*, const std::vector<MenuItem>&) {
+  return false;
+}
+
+int OpenSystemMenu(SDL_Window*, int, int) {
+  return 0;
+}
+
+int SystemMenuCommand(const SDL_SysWMmsg&, SDL_Window*) {
+  return 0;
 }
 
 }  // namespace plat

@@ -9,8 +9,9 @@
 
 #include <algorithm>
 #include <cerrno>
-#include <random>
 #include <string>
+
+#include "platform/TemporaryNames.h"
 
 namespace plat {
 
@@ -24,8 +25,6 @@ constexpr int kMaxLinkHops = 40;
 // this size; the files we keep are small, and a huge one is written in place
 // rather than copied.
 constexpr uint64_t kMaxTailCopy = 1 << 20;
-constexpr char kTempAlphabet[] = "ABCDEFGHIJKLMNOPQRSTUVWXYZabcdefghijklmnopqrstuvwxyz0123456789";
-constexpr size_t kTempSuffixLength = 6;
 
 std::error_code LastError() {
   return {errno, std::generic_category()};
@@ -106,31 +105,6 @@ std::error_code FollowLinks(const fs::path& file, fs::path& target) {
 fs::path FolderOf(const fs::path& file) {
   const fs::path folder = file.parent_path();
   return folder.empty() ? fs::path(".") : folder;
-}
-
-std::string TemporaryPrefix(const fs::path& file) {
-  // Built in steps: GCC 12 at -O3 sees a false overlap in "." + s + ".".
-  std::string prefix = ".";
-  prefix += file.filename().string();
-  prefix += '.';
-  return prefix;
-}
-
-bool IsTemporaryName(const std::string& name, const std::string& prefix) {
-  if (name.size() != prefix.size() + kTempSuffixLength || name.compare(0, prefix.size(), prefix)) {
-    return false;
-  }
-  const std::string_view alphabet(kTempAlphabet);
-  return std::all_of(name.begin() + std::ptrdiff_t(prefix.size()), name.end(),
-                     [&](char c) { return alphabet.find(c) != std::string_view::npos; });
-}
-
-std::string RandomSuffix() {
-  static std::mt19937 random{std::random_device{}()};
-  std::uniform_int_distribution<size_t> pick(0, sizeof kTempAlphabet - 2);
-  std::string s;
-  for (size_t i = 0; i < kTempSuffixLength; ++i) s += kTempAlphabet[pick(random)];
-  return s;
 }
 
 // An unnamed file in the folder, given a name only once it is complete

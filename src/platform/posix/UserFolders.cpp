@@ -22,4 +22,8 @@ std::filesystem::path XdgBaseFolder(const char* variable, const char* underHome)
   return std::filesystem::temp_directory_path(ec);
 }
 
+std::filesystem::path DataHome() {
+  return XdgBaseFolder("XDG_DATA_HOME", ".local/share");
+}
+
 }  // namespace plat

@@ -184,6 +184,12 @@ void Application::DispatchInput(const InputEvent& e) {
       }
       break;
     }
+    case Kind::SysCommand: {
+      // As from the drawn menu, which an open box keeps shut.
+      Form* target = w ? w->Host : mainForm_;
+      if (target && !TopModal()) RunSysCommand(*target, e.Key);
+      break;
+    }
     case Kind::QuitRequest:
       if (Form* modal = TopModal()) {
         // Each open box is answered with Cancel, and the request comes
@@ -454,10 +460,15 @@ void Application::OpenWindowMenu(Form& f, int x, int y, bool byKeyboard) {
   DesktopWindow* w = windows_.Of(f);
   if (!w) return;
   menu_.reset();
+  // The window system's own menu where the window has one.
+  if (desktop_ && desktop_->OpenSystemMenu(*w, x, y)) return;
   menu_ = std::make_unique<WindowMenu>(f, *w, x, y, byKeyboard);
 }
 
 void Application::RedrawWindowMenu(Form& f) {
+  if (desktop_) {
+    if (DesktopWindow* w = windows_.Of(f)) desktop_->SetSystemMenu(*w);
+  }
   if (menu_ && &menu_->Owner() == &f) menu_->Relayout();
 }
 

@@ -4,9 +4,9 @@
 #include <algorithm>
 #include <cctype>
 
+#include "platform/Utf8.h"
 #include "platform/ui/Application.h"
 #include "platform/ui/Form.h"
-#include "platform/ui/Utf8.h"
 
 namespace plat {
 
@@ -115,6 +115,7 @@ void Form::HandleInput(const InputEvent& e) {
       Close();
       break;
     case InputEvent::Kind::KeyUp:
+    case InputEvent::Kind::SysCommand:  // carried out by the application
       break;
   }
 }

@@ -87,8 +87,10 @@ SdlDesktop::SdlDesktop(Application& app)
     throw std::runtime_error("cannot open the display: no desktop to show the window on");
   }
   x11_ = driver == "x11";
-  // The X events themselves, to hear of a window destroyed from outside.
-  if (x11_) SDL_EventState(SDL_SYSWMEVENT, SDL_ENABLE);
+  systemMenus_ = driver == "windows";
+  // The system's own events: on X to hear of a window destroyed from
+  // outside, on Windows of the commands chosen in a system menu.
+  if (x11_ || systemMenus_) SDL_EventState(SDL_SYSWMEVENT, SDL_ENABLE);
   SDL_Rect usable;
   if (SDL_GetDisplayUsableBounds(0, &usable) != 0) usable = SDL_Rect{0, 0, 1024, 768};
   scale_ = FittingScale(app.Options().Scale, app.Options().FitWidth, app.Options().FitHeight,
@@ -230,6 +232,7 @@ void SdlDesktop::Open(DesktopWindow& w) {
     SurviveLostConnection(n.Window);
   }
   natives_[&w] = n;
+  SetSystemMenu(w);
   // Filling the screen as the last run left it, before it is shown.
   if (fullScreen_ && &f == app_.MainForm()) SetFullScreen(true);
   SDL_ShowWindow(n.Window);
@@ -514,7 +517,7 @@ void SdlDesktop::Pump() {
 void SdlDesktop::WaitUntil(TimeUs deadline) {
   const TimeUs left = deadline - app_.Loop().Now();
   if (left <= 0 || SDL_HasEvents(SDL_FIRSTEVENT, SDL_LASTEVENT)) return;
-  WaitForEvents(left);
+  WaitForInput(left);
 }
 
 void SdlDesktop::Present() {
@@ -569,6 +572,39 @@ void SdlDesktop::WindowDestroyed(const SDL_SysWMmsg& message) {
   }
 }
 
+void SdlDesktop::SystemMenuChosen(const SDL_SysWMmsg& message) {
+  for (const auto& [w, n] : natives_) {
+    const int command = SystemMenuCommand(message, n.Window);
+    if (command == 0) continue;
+    PostSysCommand(*w, command);
+    return;
+  }
+}
+
+bool SdlDesktop::SetSystemMenu(DesktopWindow& w) {
+  auto it = natives_.find(&w);
+  if (!systemMenus_ || it == natives_.end() || w.Host->Border == BorderStyle::None) return false;
+  return plat::SetSystemMenu(it->second.Window, w.Host->SystemMenu());
+}
+
+bool SdlDesktop::OpenSystemMenu(DesktopWindow& w, int x, int y) {
+  auto it = natives_.find(&w);
+  if (!systemMenus_ || it == natives_.end()) return false;
+  const PicturePlace p = PlaceOf(it->second);
+  const int command =
+      plat::OpenSystemMenu(it->second.Window, p.Left + x * p.Factor, p.Top + y * p.Factor);
+  if (command != 0) PostSysCommand(w, command);
+  return true;
+}
+
+void SdlDesktop::PostSysCommand(const DesktopWindow& w, int command) {
+  InputEvent e;
+  e.Type = InputEvent::Kind::SysCommand;
+  e.WindowId = w.Host->WindowId();
+  e.Key = command;
+  app_.Loop().Post(e);
+}
+
 void SdlDesktop::Point(InputEvent& e, uint32_t sdlWindow, int x, int y) {
   e.WindowId = IdOf(sdlWindow);
   PicturePlace p{scale_, 0, 0};
@@ -597,7 +633,8 @@ void SdlDesktop::Translate(const SDL_Event& ev) {
       WindowEvent(ev.window);
       return;
     case SDL_SYSWMEVENT:
-      if (ev.syswm.msg) WindowDestroyed(*ev.syswm.msg);
+      if (ev.syswm.msg && x11_) WindowDestroyed(*ev.syswm.msg);
+      if (ev.syswm.msg && systemMenus_) SystemMenuChosen(*ev.syswm.msg);
       return;
     case SDL_MOUSEMOTION:
       e.Type = InputEvent::Kind::MouseMove;

@@ -50,6 +50,12 @@ class SdlDesktop final : public EventSource {
   void Raise(DesktopWindow& w);
   void Minimize(DesktopWindow& w);
   void SetTitle(DesktopWindow& w);
+  // The window's own system menu, where the window system gives one, takes
+  // the form's items; false where it gives none.
+  bool SetSystemMenu(DesktopWindow& w);
+  // Opens that menu at (x, y) of the form's client area; false where there
+  // is none. A command of the form's own chosen there comes as input.
+  bool OpenSystemMenu(DesktopWindow& w, int x, int y);
   // Uploads the dirty part of the window's picture and presents it.
   void Show(DesktopWindow& w, const Rect& dirty);
 
@@ -99,6 +105,8 @@ class SdlDesktop final : public EventSource {
   void Point(InputEvent& e, uint32_t sdlWindow, int x, int y);
   void WindowEvent(const SDL_WindowEvent& ev);
   void WindowDestroyed(const SDL_SysWMmsg& message);
+  void SystemMenuChosen(const SDL_SysWMmsg& message);
+  void PostSysCommand(const DesktopWindow& w, int command);
   void DestroyNative(SDL_Window* window) const;
   DesktopWindow* FindWindow(uint32_t sdlId);
   uint32_t IdOf(uint32_t sdlId);
@@ -115,8 +123,9 @@ class SdlDesktop final : public EventSource {
   SDL_Surface* icon_ = nullptr;
   std::map<SDL_JoystickID, SDL_GameController*> pads_;
   std::map<const DesktopWindow*, Native> natives_;
-  bool x11_ = false;         // the desktop is an X server
-  bool lossPosted_ = false;  // the end of a lost X connection is on its way
+  bool x11_ = false;          // the desktop is an X server
+  bool systemMenus_ = false;  // the windows have system menus of their own
+  bool lossPosted_ = false;   // the end of a lost X connection is on its way
   SDL_Cursor* waitCursor_ = nullptr;
   bool textInput_ = false;
   Rect textRect_;

@@ -1,9 +1,11 @@
 // What the game does with the desktop's own window system behind SDL's
-// windows (on Linux the X connection). Apart from SdlDesktop, as the
-// system's names clash with the layer's.
+// windows: on Linux the X connection, on Windows the windows themselves.
+// Apart from SdlDesktop, as the system's names clash with the layer's.
+// What one system has no need of is done as nothing there.
 #pragma once
 
 #include <string>
+#include <vector>
 
 #include "platform/Clock.h"
 
@@ -12,6 +14,24 @@ struct SDL_Window;
 struct SDL_SysWMmsg;
 
 namespace plat {
+
+struct MenuItem;
+
+// Waits until the desktop has input for the program, or `us` have passed.
+void WaitForInput(TimeUs us);
+
+// The window's own system menu, where the window system gives one
+// (Windows): true there, and the menu then holds `items`, the system's
+// own commands with their own names and the form's others beside them.
+// False elsewhere: the layer draws its own window menu.
+bool SetSystemMenu(SDL_Window* window, const std::vector<MenuItem>& items);
+// Opens the window's own system menu at (x, y) of the window's pixels and
+// carries out a system command chosen there. Returns a command of the
+// form's own that was chosen, 0 for none.
+int OpenSystemMenu(SDL_Window* window, int x, int y);
+// The form's own command that a desktop message for this window carries
+// from its system menu, 0 for none.
+int SystemMenuCommand(const SDL_SysWMmsg& message, SDL_Window* window);
 
 // Keeps Xlib from ending the process when a request names a window that has
 // gone: SDL wakes its event wait by sending to one of the windows from
@@ -59,9 +79,5 @@ bool OneSurfaceForAllWindows();
 // input is off). SDL tells the desktop's input method itself; the page
 // gives the browser's an element of its own there.
 void PlaceInputMethod(const SDL_Rect* caret);
-
-// Waits until the desktop has an event for the game or `left` microseconds
-// have passed, whichever comes first.
-void WaitForEvents(TimeUs left);
 
 }  // namespace plat

@@ -7,8 +7,9 @@
 
 #include <algorithm>
 #include <string_view>
+#include <vector>
 
-#include "platform/ui/Utf8.h"
+#include "platform/Utf8.h"
 #include "platform/web/Page.h"
 
 namespace plat {
@@ -21,6 +22,19 @@ namespace {
 constexpr TimeUs kTimerEarlyUs = 1500;
 
 }  // namespace
+
+// The page has no menu of a window's own: the layer draws the game's.
+bool SetSystemMenu(SDL_Window*, const std::vector<MenuItem>&) {
+  return false;
+}
+
+int OpenSystemMenu(SDL_Window*, int, int) {
+  return 0;
+}
+
+int SystemMenuCommand(const SDL_SysWMmsg&, SDL_Window*) {
+  return 0;
+}
 
 void TolerateGoneWindows() {}
 
@@ -58,7 +72,7 @@ void PlaceInputMethod(const SDL_Rect* caret) {
   }
 }
 
-void WaitForEvents(TimeUs left) {
+void WaitForInput(TimeUs left) {
   const TimeUs sleep = left - kTimerEarlyUs;
   if (sleep < 1000) return;
   pelmora_sleep(int(std::min<TimeUs>(sleep / 1000, 1000000)));
