@@ -1,6 +1,6 @@
 #!/usr/bin/env bash
-# Builds the libraries the game links (SDL2, zlib, libpng, FreeType, HarfBuzz, SDL2_ttf,
-# SDL2_image; GoogleTest for Windows) for a cross target from Debian's own
+# Builds the libraries the game links (SDL2, zlib, libpng, FreeType, HarfBuzz,
+# SDL2_ttf, SDL2_image; GoogleTest for Windows) for a cross target from Debian's own
 # source packages, Debian's patches applied, into a prefix cached outside the
 # clone. The prefix is keyed by the source versions, the toolchain's versions
 # and this script with its toolchain files, so a warm run takes a moment.
@@ -57,6 +57,9 @@ missing=()
 for t in "${tools[@]}"; do command -v "$t" >/dev/null 2>&1 || missing+=("$t"); done
 [ ${#missing[@]} -eq 0 ] ||
   die "missing ${missing[*]}: run 'bash scripts/install-deps.sh $target' first"
+
+# The flags are this script's own, and part of the key: none from outside.
+unset CFLAGS CXXFLAGS CPPFLAGS LDFLAGS
 
 # Without this Debian's emcc cannot load its own JavaScript modules.
 export NODE_PATH=/usr/share/nodejs
@@ -231,18 +234,23 @@ cmake_build freetype "$work/src/freetype" "${zlib[@]}" \
   -DFT_DISABLE_HARFBUZZ=ON -DFT_DISABLE_BROTLI=ON
 cmake_install freetype
 
+# Debian's SDL2_ttf lays text out with HarfBuzz; without it letters stand a
+# pixel apart from the desktop's and the golden images differ.
+unpack harfbuzz
+cmake_build harfbuzz "$work/src/harfbuzz" -DHB_HAVE_FREETYPE=ON -DHB_HAVE_GLIB=OFF \
+  -DHB_HAVE_GOBJECT=OFF -DHB_HAVE_ICU=OFF -DHB_HAVE_GRAPHITE2=OFF -DHB_BUILD_SUBSET=OFF \
+  -DHB_BUILD_UTILS=OFF -DHB_BUILD_TESTS=OFF
+cmake_install harfbuzz
+# Its package links Threads::Threads without looking for it, so a program
+# that does not look first fails to configure.
+hb_config="$stage/lib/cmake/harfbuzz/harfbuzzConfig.cmake"
+if grep -q 'Threads::Threads' "$hb_config" && ! grep -q 'find_dependency(Threads)' "$hb_config"; then
+  sed -i '1i include(CMakeFindDependencyMacro)\nfind_dependency(Threads)' "$hb_config"
+fi
+
 unpack libsdl2
 cmake_build libsdl2 "$work/src/libsdl2" -DSDL_SHARED=OFF -DSDL_STATIC=ON -DSDL_TEST=OFF
 cmake_install libsdl2
-
-# Debian's SDL2_ttf shapes text with HarfBuzz (and its FreeType has none):
-# the same here, or letters stand a pixel apart from the desktop's and the
-# golden images differ.
-unpack harfbuzz
-cmake_build harfbuzz "$work/src/harfbuzz" -DBUILD_SHARED_LIBS=OFF \
-  -DHB_HAVE_FREETYPE=ON -DHB_BUILD_SUBSET=OFF -DHB_HAVE_GLIB=OFF -DHB_HAVE_ICU=OFF \
-  -DHB_HAVE_GOBJECT=OFF -DHB_BUILD_UTILS=OFF
-cmake_install harfbuzz
 
 unpack libsdl2-ttf
 cmake_build libsdl2-ttf "$work/src/libsdl2-ttf" \
