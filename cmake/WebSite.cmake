@@ -40,6 +40,8 @@ target_link_options(pelmora PRIVATE
   -sASYNCIFY
   "-sASYNCIFY_IMPORTS=['pelmora_sleep','pelmora_persist']"
   -sALLOW_MEMORY_GROWTH=1
+  # The game's end runs what the desktop's does, and the page says so.
+  -sEXIT_RUNTIME=1
   -sINITIAL_MEMORY=64MB
   -sFORCE_FILESYSTEM=1
   -lidbfs.js

@@ -8,7 +8,7 @@ import {join} from 'node:path';
 import {after, before, describe, test} from 'node:test';
 
 import {
-  AREA, Browser, canvasPixels, difference, GOLDEN, HOST_BUILD, INK, PAIRS_FOLDER,
+  AREA, Browser, canvasPixels, difference, GOLDEN, HOST_BUILD, INK, inkFraction, PAIRS_FOLDER,
   pickFiles, startServer, storedFile, waitForInk, waitForRun, waitForSelection, waitForTitle,
 } from './lib/page.mjs';
 import {readPng} from './lib/png.mjs';
@@ -98,6 +98,22 @@ describe('the title in the page', () => {
     assert.equal(look.cw / look.w, 2, 'a 1300x900 page holds the picture twice its size');
     assert.equal(look.ch / look.h, 2);
     assert.equal(look.rendering, 'pixelated');
+  });
+
+  test('fills the screen through the browser\'s fullscreen with F11, and leaves it', async () => {
+    await page.keyboard.press('F11');
+    await page.waitForFunction(() => document.fullscreenElement === Module.canvas, null,
+                               {timeout: 5000});
+    await page.waitForTimeout(300);
+    await page.screenshot({path: join(work, 'fullscreen.png')});
+    const inside = await page.evaluate(() => [Module.canvas.width, Module.canvas.height]);
+    // The picture at a whole factor, centred on black, fills what it can.
+    const shot = await canvasPixels(page);
+    assert.ok(shot.width >= 632 && shot.height >= 408, `the canvas is ${inside}`);
+    await page.keyboard.press('F11');
+    await page.waitForFunction(() => !document.fullscreenElement, null, {timeout: 5000});
+    await page.waitForTimeout(300);
+    await matchesGolden(page, 'window_title');
   });
 
   test('gives a right click to the game\'s window menu, not the browser\'s', async () => {
@@ -220,10 +236,16 @@ describe('a whole game', () => {
        {timeout: 600000}, async () => {
     await browser.start();
     const page = await browser.open(site.url);
-    const result = await playToTopTen(page, {work});
-    const board = await canvasPixels(page);
-    const stored = await storedFile(page, `${PAIRS_FOLDER}/PELMORA.BTS`);
+    const result = await playToTopTen(page, {shots: work});
+    await waitForTitle(page, 60000);
+    let stored = null;
+    for (let i = 0; i < 100 && !stored; ++i) {
+      stored = await storedFile(page, `${PAIRS_FOLDER}/PELMORA.BTS`);
+      if (!stored) await page.waitForTimeout(100);
+    }
     assert.ok(stored, 'PELMORA.BTS is not in the storage');
+    await page.waitForTimeout(500);
+    const board = await canvasPixels(page);
     assert.equal(stored.length, 114);
     const entries = bestScores(Buffer.from(stored));
     const mine = entries.find((e) => e.name === result.name);
@@ -245,6 +267,33 @@ describe('a whole game', () => {
     const again = await browser.open(site.url);
     await sameBoard(again, 'after the browser\'s restart');
     await again.screenshot({path: join(work, 'board-after-restart.png')});
+  });
+});
+
+describe('a storage the browser refuses', () => {
+  // As in a private window that keeps nothing: IndexedDB cannot be opened.
+  const browser = new Browser();
+  after(() => browser.dispose());
+
+  test('gives the write warning for the scores, and the game plays on', {timeout: 600000},
+       async () => {
+    const context = await browser.start();
+    await context.addInitScript(() => {
+      indexedDB.open = () => { throw new DOMException('refused', 'SecurityError'); };
+    });
+    const page = await browser.open(site.url);
+    await page.waitForFunction(() => document.getElementById('note').textContent
+                                       .includes('保存領域が使えません'), null, {timeout: 10000});
+    await playToTopTen(page, {shots: work});
+    // The warning box over the window, in the colours of the desktop's
+    // boxes, instead of the title.
+    await waitForInk(page, AREA.warning, INK.boxFace, 0.5, 10000);
+    await page.screenshot({path: join(work, 'write-warning.png')});
+    assert.equal(await inkFraction(page, AREA.infoCaption, INK.blue), 0);
+    await page.keyboard.press('Escape');
+    await waitForTitle(page, 30000);
+    await page.keyboard.press('z');
+    await waitForSelection(page);
   });
 });
 

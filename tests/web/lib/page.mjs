@@ -23,12 +23,14 @@ export const AREA = {
   gameOver: [202, 165, 230, 29],         // GAME OVER, red
   nameBox: [208, 164, 180, 25],          // あなたの名前は？, blue
   board: [320, 8, 304, 304],
+  warning: [266, 190, 100, 20],       // the middle of a message box over the window
   leftButton: [430, 330, 80, 60],   // 始める, the left beat button in play
   rightButton: [535, 330, 80, 60],  // 終わる, the right one
 };
 export const INK = {
   blue: 'r < 26 && g < 26 && b > 229',
   red: 'r > 229 && g < 26 && b < 26',
+  boxFace: 'r === 192 && g === 192 && b === 192',
 };
 const GAUGE_X = 395;
 export const gaugeCell = (n) => [GAUGE_X, 334 + 9 * (6 - n)];

@@ -63,7 +63,7 @@ function watch([cells, leftView, rightView]) {
 
 // The name is typed in two ways: `typed` with keys, then `composed` through
 // the browser's input method (as a Japanese input method gives it).
-export async function playToTopTen(page, {typed = 'E', composed = 'ぺる', lowest = 1500} = {}) {
+export async function playToTopTen(page, {typed = 'E', composed = 'ぺる', lowest = 1500, shots} = {}) {
   const chant = chantOfLevelOne();
   if (chant.size < 60) throw new Error(`pelmora-sim gave ${chant.size} bars of level 1`);
   await waitForTitle(page);
@@ -91,7 +91,7 @@ export async function playToTopTen(page, {typed = 'E', composed = 'ぺる', lowe
       if (!side) throw new Error(`the chant has no bar ${e.bar}`);
       const wrong = pressed >= needed;
       await page.keyboard.press(wrong ? (side === 'z' ? 'x' : 'z') : side);
-      if (wrong) return finish(page, typed, composed, pressed);
+      if (wrong) return finish(page, typed, composed, pressed, shots);
       ++pressed;
     }
     await page.waitForTimeout(5);
@@ -99,10 +99,13 @@ export async function playToTopTen(page, {typed = 'E', composed = 'ぺる', lowe
   throw new Error(`the game did not end (${pressed} presses, lead ${lead})`);
 }
 
-async function finish(page, typed, composed, pressed) {
+async function finish(page, typed, composed, pressed, shots) {
+  const shot = (name) => shots && page.screenshot({path: join(shots, `${name}.png`)});
   await waitForInk(page, AREA.gameOver, INK.red, 0.1, 30000);
+  await shot('game-over');
   await page.keyboard.press('Enter');
   await waitForInk(page, AREA.nameBox, INK.blue, 0.05, 30000);
+  await shot('name-box');
   await page.keyboard.type(typed);
   const cdp = await page.context().newCDPSession(page);
   for (let n = 1; n <= composed.length; ++n) {
@@ -112,7 +115,7 @@ async function finish(page, typed, composed, pressed) {
   await cdp.send('Input.insertText', {text: composed});
   await cdp.detach();
   await page.waitForTimeout(300);
+  await shot('name-typed');
   await page.keyboard.press('Enter');
-  await waitForTitle(page, 60000);
   return {name: typed + composed, pressed};
 }
