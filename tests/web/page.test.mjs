@@ -100,8 +100,16 @@ describe('the title in the page', () => {
     assert.equal(look.rendering, 'pixelated');
   });
 
+  // A key held as a person holds it: the browser grants the request in the
+  // handler of the next input after the game asked (SDL defers it there).
+  const holdF11 = async () => {
+    await page.keyboard.down('F11');
+    await page.waitForTimeout(120);
+    await page.keyboard.up('F11');
+  };
+
   test('fills the screen through the browser\'s fullscreen with F11, and leaves it', async () => {
-    await page.keyboard.press('F11');
+    await holdF11();
     await page.waitForFunction(() => document.fullscreenElement === Module.canvas, null,
                                {timeout: 5000});
     await page.waitForTimeout(300);
@@ -110,7 +118,7 @@ describe('the title in the page', () => {
     // The picture at a whole factor, centred on black, fills what it can.
     const shot = await canvasPixels(page);
     assert.ok(shot.width >= 632 && shot.height >= 408, `the canvas is ${inside}`);
-    await page.keyboard.press('F11');
+    await holdF11();
     await page.waitForFunction(() => !document.fullscreenElement, null, {timeout: 5000});
     await page.waitForTimeout(300);
     await matchesGolden(page, 'window_title');

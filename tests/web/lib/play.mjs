@@ -69,10 +69,11 @@ export async function playToTopTen(page, {typed = 'E', composed = 'ぺる', lowe
   await waitForTitle(page);
   await page.keyboard.press('z');
   await waitForSelection(page);
+  await page.keyboard.press('x');
+  // From the level message on, the gauge is the play screen's, all unlit.
+  await waitForInk(page, AREA.levelMessage, INK.red, 0.02, 60000);
   const cells = [0, 1, 2, 3, 4, 5, 6].map(gaugeCell);
   await page.evaluate(watch, [cells, AREA.leftView, AREA.rightView]);
-  await page.keyboard.press('x');
-  await waitForInk(page, AREA.levelMessage, INK.red, 0.02, 60000);
 
   // Each correct press is worth 50 points at least; one more than the
   // lowest entry needs, then the wrong button ends the game.
