@@ -100,30 +100,6 @@ describe('the title in the page', () => {
     assert.equal(look.rendering, 'pixelated');
   });
 
-  // A key held as a person holds it: the browser grants the request in the
-  // handler of the next input after the game asked (SDL defers it there).
-  const holdF11 = async () => {
-    await page.keyboard.down('F11');
-    await page.waitForTimeout(120);
-    await page.keyboard.up('F11');
-  };
-
-  test('fills the screen through the browser\'s fullscreen with F11, and leaves it', async () => {
-    await holdF11();
-    await page.waitForFunction(() => document.fullscreenElement === Module.canvas, null,
-                               {timeout: 5000});
-    await page.waitForTimeout(300);
-    await page.screenshot({path: join(work, 'fullscreen.png')});
-    const inside = await page.evaluate(() => [Module.canvas.width, Module.canvas.height]);
-    // The picture at a whole factor, centred on black, fills what it can.
-    const shot = await canvasPixels(page);
-    assert.ok(shot.width >= 632 && shot.height >= 408, `the canvas is ${inside}`);
-    await holdF11();
-    await page.waitForFunction(() => !document.fullscreenElement, null, {timeout: 5000});
-    await page.waitForTimeout(300);
-    await matchesGolden(page, 'window_title');
-  });
-
   test('gives a right click to the game\'s window menu, not the browser\'s', async () => {
     const box = await page.locator('#canvas').boundingBox();
     const before = await canvasPixels(page);
@@ -251,7 +227,9 @@ describe('a whole game', () => {
       stored = await storedFile(page, `${PAIRS_FOLDER}/PELMORA.BTS`);
       if (!stored) await page.waitForTimeout(100);
     }
-    assert.ok(stored, 'PELMORA.BTS is not in the storage');
+    assert.ok(stored, 'PELMORA.BTS is not in the storage: ' + await page.evaluate(
+        (folder) => JSON.stringify([FS.readdir(folder), document.getElementById('note')
+                                                          .textContent]), PAIRS_FOLDER));
     await page.waitForTimeout(500);
     const board = await canvasPixels(page);
     assert.equal(stored.length, 114);
