@@ -100,6 +100,42 @@ describe('the title in the page', () => {
     assert.equal(look.rendering, 'pixelated');
   });
 
+  // A key held as a person holds it: the browser grants the request in the
+  // handler of the next input after the game asked (SDL defers it there).
+  const holdF11 = async () => {
+    await page.keyboard.down('F11');
+    await page.waitForTimeout(120);
+    await page.keyboard.up('F11');
+  };
+
+  test('fills the screen through the browser\'s fullscreen with F11, and leaves it', async () => {
+    await holdF11();
+    await page.waitForFunction(() => document.fullscreenElement === Module.canvas, null,
+                               {timeout: 5000});
+    // The picture at the largest whole factor, centred on black.
+    const golden = readPng(join(GOLDEN, 'window_title', 'expected.png'));
+    let wrong = -1;
+    for (let i = 0; i < 50 && wrong !== 0; ++i) {
+      await page.waitForTimeout(100);
+      const shot = await canvasPixels(page);
+      const f = Math.floor(Math.min(shot.width / 632, shot.height / 408));
+      const left = (shot.width - 632 * f) >> 1, top = (shot.height - 408 * f) >> 1;
+      wrong = 0;
+      for (let y = 0; y < 408; y += 3) {
+        for (let x = 0; x < 632; x += 3) {
+          const a = ((top + y * f) * shot.width + left + x * f) * 3, b = (y * 632 + x) * 3;
+          if (shot.rgb.compare(golden.rgb, b, b + 3, a, a + 3) !== 0) ++wrong;
+        }
+      }
+      if (shot.rgb[0] !== 0 && left > 0) ++wrong;  // the border is black
+    }
+    await page.screenshot({path: join(work, 'fullscreen.png')});
+    assert.equal(wrong, 0, `${wrong} sampled pixels differ from the golden in fullscreen`);
+    await holdF11();
+    await page.waitForFunction(() => !document.fullscreenElement, null, {timeout: 5000});
+    await matchesGolden(page, 'window_title');
+  });
+
   test('gives a right click to the game\'s window menu, not the browser\'s', async () => {
     const box = await page.locator('#canvas').boundingBox();
     const before = await canvasPixels(page);

@@ -96,6 +96,18 @@ size_t WholeCharacters(std::string_view text, size_t most) {
 
 }  // namespace
 
+// The browser cleared the canvas (resized into or out of its fullscreen):
+// the shown picture again, as when a desktop window is exposed.
+extern "C" EMSCRIPTEN_KEEPALIVE void pelmora_redraw() {
+  SDL_Window* focus = SDL_GetKeyboardFocus();
+  if (!focus) return;
+  SDL_Event e{};
+  e.window.type = SDL_WINDOWEVENT;
+  e.window.event = SDL_WINDOWEVENT_EXPOSED;
+  e.window.windowID = SDL_GetWindowID(focus);
+  SDL_PushEvent(&e);
+}
+
 // Text from the browser's input method, as SDL's own text events: whole
 // (editing 0) or still being composed (editing 1).
 extern "C" EMSCRIPTEN_KEEPALIVE void pelmora_type(const char* utf8, int editing) {

@@ -32,6 +32,14 @@ mergeInto(LibraryManager.library, {
        'compositionstart', 'compositionupdate', 'compositionend', 'input',
        'fullscreenchange', 'visibilitychange']
           .forEach(function(type) { window.addEventListener(type, poke, true); });
+      // Going into or out of the browser's fullscreen resizes the canvas,
+      // which clears it: once the browser has done so, the game draws again.
+      document.addEventListener('fullscreenchange', function() {
+        requestAnimationFrame(function() {
+          if (Module['calledRun']) _pelmora_redraw();
+          poke();
+        });
+      });
     },
 
     mountStore: function() {
