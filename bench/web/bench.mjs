@@ -68,7 +68,10 @@ const hooks = () => {
     gauge = cells;
   };
   window.addEventListener('keydown', (e) => {
-    if (seen.recording) seen.keys.push(e.timeStamp);
+    // The beat buttons' keys once the game plays: each is a press.
+    if (seen.recording && seen.steps.length > 0 && (e.key === 'z' || e.key === 'x')) {
+      seen.keys.push(e.timeStamp);
+    }
   }, true);
   // SDL's audio callback fills a ScriptProcessorNode's buffer on the main
   // thread: the first block that is not silence after a key is its sound.
@@ -152,11 +155,12 @@ console.log(`CPU of the page in play (level 1): ${(100 * cpuPlay).toFixed(1)} % 
 await browser.dispose();
 site.server.close();
 
-// Each key's answer: the first frame drawn after it, and the first block of
-// sound after it (a block is 256 frames, 5.8 ms at 44.1 kHz, filled ahead).
+// Each press's answer: the first frame drawn after it, and the first block
+// of sound after it (a block is 256 frames, 5.8 ms at 44.1 kHz, filled
+// ahead). The last press, the wrong one, ends the game without a sound.
 const after = (list, t) => list.find((v) => v >= t);
 const handled = [], sounded = [];
-for (const k of seen.keys) {
+for (const k of seen.keys.slice(0, -1)) {
   const frame = after(seen.puts, k), sound = after(seen.sounds, k);
   if (frame !== undefined) handled.push(frame - k);
   if (sound !== undefined) sounded.push(sound - k);
@@ -171,6 +175,6 @@ for (let i = 1; i < seen.steps.length; ++i) {
   if (gap < 2 * kTempo) late.push(gap - kTempo);
 }
 console.log(`tempo tick at ${kTempo} ms, lateness as the canvas shows it: ${summary(late)}`);
-console.log(`key to its frame drawn: ${summary(handled)}`);
-console.log(`key to the first block of its sound in the audio callback: ${summary(sounded)}`);
+console.log(`beat key to its frame drawn: ${summary(handled)}`);
+console.log(`beat key to the first block of its sound in the audio callback: ${summary(sounded)}`);
 console.log(`(${played ? played.pressed : 0} presses in one game)`);
