@@ -10,8 +10,11 @@ WINDOWS_BUILD ?= build-windows
 WINDOWS_TEST_BUILD ?= build-windows-test
 SOAK_HOURS ?= 10
 GEN ?= $(shell command -v ninja >/dev/null 2>&1 && echo "-G Ninja")
+WEB_BUILD ?= build-web
+WEB_PORT ?= 8000
 
-.PHONY: deps deps-game deps-windows build run install uninstall package test clang bench fuzz soak clean format windows test-windows bench-windows
+.PHONY: deps deps-game deps-web deps-windows build run install uninstall package test clang bench \
+  fuzz soak clean format web serve-web test-web windows test-windows bench-windows
 
 # What the tests, benchmarks and packaging need besides the game's own.
 deps:
@@ -109,15 +112,43 @@ clang: deps
 	cmake --build $(CLANG_BUILD) -j $(JOBS)
 	cd $(CLANG_BUILD) && ctest --output-on-failure -j $(JOBS)
 
-bench: deps build
+bench: deps build web
 	cmake --build $(BUILD) -j $(JOBS) --target benchmarks
 	bash bench/run.sh $(BUILD)
+	@echo "== the page in Chromium"
+	node bench/web/bench.mjs $(WEB_BUILD)/site $(BUILD)
 
 fuzz: deps
 	CC=clang CXX=clang++ cmake -S . -B $(FUZZ_BUILD) $(GEN) -DCMAKE_BUILD_TYPE=RelWithDebInfo -DPELMORA_FUZZ=ON \
 	  -DPELMORA_WERROR=ON
 	cmake --build $(FUZZ_BUILD) -j $(JOBS) --target fuzzers
 	bash fuzz/run.sh $(FUZZ_BUILD) $(FUZZ_SECONDS)
+
+# The browser's build: a folder of static files, $(WEB_BUILD)/site/, that any
+# static web server serves. The libraries are built once from Debian's source
+# packages (scripts/build-libs.sh); the atlas, the demo pairs and the icons
+# come from the native build.
+deps-web:
+	@bash scripts/install-deps.sh web
+
+web: deps-web build
+	NODE_PATH=/usr/share/nodejs cmake -S . -B $(WEB_BUILD) $(GEN) \
+	  -DCMAKE_TOOLCHAIN_FILE=cmake/toolchains/emscripten.cmake \
+	  -DPELMORA_LIBS="$$(JOBS=$(JOBS) bash scripts/build-libs.sh web | tail -n 1)" \
+	  -DPELMORA_HOST_BUILD=$(CURDIR)/$(BUILD) -DCMAKE_BUILD_TYPE=Release -DBUILD_TESTING=OFF
+	NODE_PATH=/usr/share/nodejs cmake --build $(WEB_BUILD) -j $(JOBS)
+	@echo "site: $(WEB_BUILD)/site ($$(du -sk $(WEB_BUILD)/site | cut -f1) KiB," \
+	  "$$(tar -C $(WEB_BUILD)/site -cf - . | gzip -9 | wc -c | awk '{printf "%d", $$1/1024}') KiB gzipped)"
+
+serve-web: web
+	node tests/web/serve.mjs $(WEB_BUILD)/site $(WEB_PORT)
+
+# Playwright drives the real page in Debian's Chromium, served on 127.0.0.1.
+# The native build gives the goldens' pair and the chant (pelmora-sim).
+test-web: web
+	cmake --build $(BUILD) -j $(JOBS) --target write_fixture_pair pelmora-sim
+	PELMORA_SITE=$(abspath $(WEB_BUILD)/site) PELMORA_HOST_BUILD=$(abspath $(BUILD)) \
+	  node --test --test-reporter=spec tests/web/
 
 # A perfect top-level game for SOAK_HOURS of game time under the sanitizers.
 soak: deps
@@ -127,4 +158,5 @@ format:
 	find src tools tests bench fuzz -name '*.cpp' -o -name '*.h' | xargs clang-format -i
 
 clean:
-	rm -rf $(BUILD) $(TEST_BUILD) $(FUZZ_BUILD) $(CLANG_BUILD) $(PACKAGE_BUILD) $(WINDOWS_BUILD) $(WINDOWS_TEST_BUILD)
+	rm -rf $(BUILD) $(TEST_BUILD) $(FUZZ_BUILD) $(CLANG_BUILD) $(PACKAGE_BUILD) $(WEB_BUILD) \
+	  $(WINDOWS_BUILD) $(WINDOWS_TEST_BUILD)

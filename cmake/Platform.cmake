@@ -5,18 +5,28 @@
 set(platform_dir ${CMAKE_SOURCE_DIR}/src/platform)
 
 # The base layer's part (files, folders, sleeping, text, settings) and the
-# window layer's part of each folder.
+# window layer's part of each folder. The browser's program is not a file:
+# it has its own ProgramFolder.
 set(posix_base_sources
   ${platform_dir}/posix/Files.cpp
   ${platform_dir}/posix/PreciseSleep.cpp
-  ${platform_dir}/posix/ProgramFolder.cpp
   ${platform_dir}/posix/ProgramOutput.cpp
   ${platform_dir}/posix/Registry.cpp
-  ${platform_dir}/posix/ScratchFolder.cpp
   ${platform_dir}/posix/Signals.cpp
   ${platform_dir}/posix/UserFolders.cpp)
-set(linux_base_sources ${platform_dir}/linux/FontPath.cpp)
+# The scratch folders (for the tools, not the game) read folders with
+# Linux's getdents64.
+set(linux_base_sources
+  ${platform_dir}/posix/ProgramFolder.cpp
+  ${platform_dir}/posix/ScratchFolder.cpp
+  ${platform_dir}/linux/FontPath.cpp
+  ${platform_dir}/linux/Storage.cpp)
 set(linux_ui_sources ${platform_dir}/linux/WindowSystem.cpp)
+set(web_base_sources
+  ${platform_dir}/web/FontPath.cpp
+  ${platform_dir}/web/ProgramFolder.cpp
+  ${platform_dir}/web/Storage.cpp)
+set(web_ui_sources ${platform_dir}/web/WindowSystem.cpp)
 set(windows_base_sources
   ${platform_dir}/windows/Files.cpp
   ${platform_dir}/windows/FontPath.cpp
@@ -34,13 +44,16 @@ if(CMAKE_SYSTEM_NAME STREQUAL "Windows")
   set(PELMORA_WINDOWS ON)
 elseif(CMAKE_SYSTEM_NAME STREQUAL "Linux")
   set(PELMORA_LINUX ON)
+elseif(CMAKE_SYSTEM_NAME STREQUAL "Emscripten")
+  set(PELMORA_WEB ON)
 else()
   message(FATAL_ERROR "no desktop layer for ${CMAKE_SYSTEM_NAME}")
 endif()
 
 # The libraries, under one name on every target: pelmora::SDL2,
 # pelmora::SDL2_ttf, pelmora::SDL2_image. Natively Debian's -dev packages;
-# for Windows the static ones that scripts/build-libs.sh windows made.
+# for Windows and the browser the static ones that scripts/build-libs.sh
+# made.
 function(pelmora_library name)
   add_library(pelmora::${name} INTERFACE IMPORTED GLOBAL)
   target_link_libraries(pelmora::${name} INTERFACE ${ARGN})
@@ -62,6 +75,13 @@ if(PELMORA_WINDOWS)
   # One file each, needing only the system's own DLLs; a release keeps no
   # symbols.
   add_link_options(-static $<$<CONFIG:Release>:-s>)
+elseif(PELMORA_WEB)
+  find_package(SDL2 CONFIG REQUIRED)
+  find_package(Threads REQUIRED)
+  find_package(SDL2_ttf CONFIG REQUIRED)
+  find_package(ZLIB REQUIRED)
+  pelmora_library(SDL2 SDL2::SDL2-static)
+  pelmora_library(SDL2_ttf SDL2_ttf::SDL2_ttf-static ZLIB::ZLIB)
 else()
   find_package(PkgConfig REQUIRED)
   pkg_check_modules(SDL2 REQUIRED IMPORTED_TARGET GLOBAL sdl2)
@@ -79,6 +99,9 @@ function(pelmora_target_platform base ui)
     target_sources(${base} PRIVATE ${windows_base_sources})
     target_link_libraries(${base} PRIVATE shell32 ole32 uuid advapi32)
     target_sources(${ui} PRIVATE ${windows_ui_sources})
+  elseif(PELMORA_WEB)
+    target_sources(${base} PRIVATE ${posix_base_sources} ${web_base_sources})
+    target_sources(${ui} PRIVATE ${web_ui_sources})
   else()
     pkg_check_modules(FONTCONFIG REQUIRED IMPORTED_TARGET fontconfig)
     # Xlib for its error handler (SDL's own calls reach windows that are gone).

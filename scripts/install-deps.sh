@@ -7,8 +7,9 @@
 #                            need (make test); the default
 #   install-deps.sh package  the Debian packaging tools and the build
 #                            dependencies debian/control declares (make package)
-#   install-deps.sh web      the browser build, its libraries built from
-#                            Debian's sources (scripts/build-libs.sh web)
+#   install-deps.sh web      that, and the browser build and its tests (make web,
+#                            make test-web): emscripten, Chromium; Playwright
+#                            comes from tests/web's npm lock file
 #   install-deps.sh windows  the Windows cross build, its installer and
 #                            running it under wine (make windows, make test-windows)
 set -euo pipefail
@@ -31,8 +32,9 @@ package=(
 # Both cross builds fetch and unpack Debian's source packages, and need the
 # native build's tools for their generated sources.
 cross=(build-essential cmake ninja-build pkg-config dpkg-dev fonts-ipafont-gothic)
+# The browser's tests drive Debian's Chromium, with the native tests' fixtures.
 web=(
-  "${cross[@]}" emscripten nodejs
+  "${cross[@]}" emscripten nodejs chromium
 )
 windows=(
   "${cross[@]}" g++-mingw-w64-x86-64-posix gcc-mingw-w64-x86-64-posix mingw-w64-tools
@@ -43,7 +45,7 @@ case "${1:-test}" in
   game) packages=("${game[@]}") ;;
   test) packages=("${game[@]}" "${test[@]}") ;;
   package) packages=("${package[@]}") ;;
-  web) packages=("${game[@]}" "${web[@]}") ;;
+  web) packages=("${game[@]}" "${test[@]}" "${web[@]}") ;;
   windows) packages=("${game[@]}" "${windows[@]}") ;;
   *)
     echo "usage: install-deps.sh [game|test|package|web|windows]" >&2
@@ -64,19 +66,23 @@ builddeps_missing() {
   [ "${1:-test}" = package ] && ! dpkg-checkbuilddeps >/dev/null 2>&1
 }
 
-if [ ${#missing[@]} -eq 0 ] && ! builddeps_missing "${1:-test}"; then
-  exit 0
+if [ ${#missing[@]} -ne 0 ] || builddeps_missing "${1:-test}"; then
+  SUDO=""
+  if [ "$(id -u)" -ne 0 ]; then SUDO="sudo"; fi
+  export DEBIAN_FRONTEND=noninteractive
+  $SUDO apt-get update -qq
+  if [ ${#missing[@]} -ne 0 ]; then
+    echo "install-deps: installing ${missing[*]}"
+    $SUDO apt-get install -y -qq --no-install-recommends "${missing[@]}"
+  fi
+  if builddeps_missing "${1:-test}"; then
+    echo "install-deps: installing the build dependencies of debian/control"
+    $SUDO apt-get build-dep -y -qq --no-install-recommends ./
+  fi
 fi
 
-SUDO=""
-if [ "$(id -u)" -ne 0 ]; then SUDO="sudo"; fi
-export DEBIAN_FRONTEND=noninteractive
-$SUDO apt-get update -qq
-if [ ${#missing[@]} -ne 0 ]; then
-  echo "install-deps: installing ${missing[*]}"
-  $SUDO apt-get install -y -qq --no-install-recommends "${missing[@]}"
-fi
-if builddeps_missing "${1:-test}"; then
-  echo "install-deps: installing the build dependencies of debian/control"
-  $SUDO apt-get build-dep -y -qq --no-install-recommends ./
+# Playwright for the browser's tests, at the version tests/web's lock file
+# names (the browser is Debian's Chromium, above).
+if [ "${1:-test}" = web ] && [ ! -d tests/web/node_modules/playwright-core ]; then
+  npm ci --prefix tests/web --no-audit --no-fund
 fi

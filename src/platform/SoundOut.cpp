@@ -200,7 +200,11 @@ struct SdlSoundOut::Impl {
 SdlSoundOut::SdlSoundOut(int bufferFrames) : impl_(std::make_unique<Impl>()) {
   impl_->wantFrames = bufferFrames;
   impl_->Open();
+  // A page has one audio context for its whole life and no threads: there
+  // is no device to lose, and no thread to keep one with.
+#ifndef __EMSCRIPTEN__
   impl_->keeper = std::thread([impl = impl_.get()] { impl->Keep(); });
+#endif
 }
 
 SdlSoundOut::~SdlSoundOut() {
@@ -209,7 +213,7 @@ SdlSoundOut::~SdlSoundOut() {
     impl_->stopping = true;
   }
   impl_->wake.notify_all();
-  impl_->keeper.join();
+  if (impl_->keeper.joinable()) impl_->keeper.join();
   impl_->Close();
 }
 

@@ -198,6 +198,12 @@ bool ConnectionLost() {
   return gConnectionLost;
 }
 
+bool OneSurfaceForAllWindows() {
+  return false;
+}
+
+void PlaceInputMethod(const SDL_Rect*) {}
+
 bool DestroyedFromOutside(const SDL_SysWMmsg& message, SDL_Window* window) {
   if (message.subsystem != SDL_SYSWM_X11) return false;
   const XEvent& event = message.msg.x11.event;

@@ -2,6 +2,7 @@
 // file, fsync of the file and its folder, flock for the lock every copy
 // takes.
 #include "platform/Files.h"
+#include "platform/Storage.h"
 
 #include <fcntl.h>
 #include <sys/file.h>
@@ -282,7 +283,9 @@ bool RegularFile::ReadAt(uint64_t offset, std::span<uint8_t> dest) const {
 
 // --- saving ---
 
-std::error_code SaveFile(const fs::path& file, std::span<const uint8_t> bytes, OldTail tail,
+namespace {
+
+std::error_code SaveHere(const fs::path& file, std::span<const uint8_t> bytes, OldTail tail,
                          uint32_t newFileMode) {
   fs::path target;
   if (const std::error_code why = FollowLinks(file, target)) return why;
@@ -312,6 +315,14 @@ std::error_code SaveFile(const fs::path& file, std::span<const uint8_t> bytes, O
     return WriteInPlace(old.Get(), bytes, tail);
   }
   return why;
+}
+
+}  // namespace
+
+std::error_code SaveFile(const fs::path& file, std::span<const uint8_t> bytes, OldTail tail,
+                         uint32_t newFileMode) {
+  if (const std::error_code why = SaveHere(file, bytes, tail, newFileMode)) return why;
+  return KeepSaved();
 }
 
 void RemoveStaleTemporaries(const fs::path& file) {

@@ -54,7 +54,10 @@ int FittingScale(int asked, int width, int height, int usableWidth, int usableHe
 }
 
 SdlDesktop::SdlDesktop(Application& app)
-    : app_(app), scale_(app.Options().Scale), fullScreen_(app.Options().FullScreen) {
+    : app_(app),
+      scale_(app.Options().Scale),
+      fullScreen_(app.Options().FullScreen),
+      shared_(OneSurfaceForAllWindows()) {
   SDL_SetHint(SDL_HINT_RENDER_SCALE_QUALITY, "0");
   // The window's pixels go to the desktop through shared memory, not through
   // a GL texture: on a machine without a graphics card, loading the GL
@@ -109,10 +112,15 @@ SdlDesktop::~SdlDesktop() {
   for (auto& [id, pad] : pads_) SDL_GameControllerClose(pad);
   if (SDL_WasInit(SDL_INIT_GAMECONTROLLER)) SDL_QuitSubSystem(SDL_INIT_GAMECONTROLLER);
   if (icon_) SDL_FreeSurface(icon_);
-  for (auto& [w, n] : natives_) {
+  const auto destroy = [this](const Native& n) {
     if (n.Texture) SDL_DestroyTexture(n.Texture);
     if (n.Renderer) SDL_DestroyRenderer(n.Renderer);
     DestroyNative(n.Window);
+  };
+  if (shared_) {
+    if (surface_.Window) destroy(surface_);
+  } else {
+    for (const auto& [w, n] : natives_) destroy(n);
   }
   if (waitCursor_) {
     SDL_SetCursor(SDL_GetDefaultCursor());
@@ -132,6 +140,8 @@ void SdlDesktop::DestroyNative(SDL_Window* window) const {
 }
 
 Rect SdlDesktop::ScreenBounds() const {
+  // The shared surface is the screen the forms centre themselves on.
+  if (shared_) return {0, 0, app_.Options().FitWidth, app_.Options().FitHeight};
   SDL_Rect r;
   if (SDL_GetDisplayUsableBounds(0, &r) != 0) return {0, 0, 1024, 768};
   return {r.x / scale_, r.y / scale_, (r.x + r.w) / scale_, (r.y + r.h) / scale_};
@@ -146,10 +156,64 @@ void SdlDesktop::MakeTexture(Native& n, int width, int height) {
   if (!n.Texture) throw std::runtime_error(std::string("cannot draw: ") + SDL_GetError());
 }
 
+SdlDesktop::Native& SdlDesktop::SharedNative(const Form& first) {
+  if (surface_.Window) return surface_;
+  const int width = std::max(app_.Options().FitWidth, 1);
+  const int height = std::max(app_.Options().FitHeight, 1);
+  surface_.Window = SDL_CreateWindow(first.Caption.c_str(), 0, 0, width * scale_, height * scale_,
+                                     SDL_WINDOW_BORDERLESS);
+  if (!surface_.Window) {
+    throw std::runtime_error(std::string("cannot open a window: ") + SDL_GetError());
+  }
+  surface_.Renderer = SDL_CreateRenderer(surface_.Window, -1, SDL_RENDERER_SOFTWARE);
+  if (!surface_.Renderer) surface_.Renderer = SDL_CreateRenderer(surface_.Window, -1, 0);
+  if (!surface_.Renderer) throw std::runtime_error(std::string("cannot draw: ") + SDL_GetError());
+  MakeTexture(surface_, width, height);
+  compositor_.Resize(width, height);
+  ApplyIcon(surface_.Window);
+  return surface_;
+}
+
+SdlDesktop::Native& SdlDesktop::NativeOf(const DesktopWindow& w) {
+  return shared_ ? surface_ : natives_[&w];
+}
+
+void SdlDesktop::Recompose() {
+  // The main window's client lies at the surface's corner; the others keep
+  // their places on the screen relative to it.
+  int originX = 0, originY = 0;
+  for (const auto& [w, n] : natives_) {
+    if (w->Host != app_.MainForm()) continue;
+    const FrameInsets in = InsetsOf(w->Host->Border);
+    originX = w->Host->ScreenLeft() + in.Left;
+    originY = w->Host->ScreenTop() + in.Top;
+  }
+  for (const auto& [w, n] : natives_) {
+    const FrameInsets in = InsetsOf(w->Host->Border);
+    compositor_.Place(*w, w->Host->ScreenLeft() + in.Left - originX,
+                      w->Host->ScreenTop() + in.Top - originY);
+  }
+  compositor_.ComposeAll();
+  const Bitmap& picture = compositor_.Picture();
+  SDL_UpdateTexture(surface_.Texture, nullptr, picture.Pixels().data(), picture.Width() * 4);
+  Redraw(surface_);
+}
+
 void SdlDesktop::Open(DesktopWindow& w) {
   const Form& f = *w.Host;
   // Gone with the connection, as every window is: SDL would crash making it.
   if (x11_ && ConnectionLost()) return;
+  if (shared_) {
+    natives_[&w] = SharedNative(f);
+    compositor_.Raise(w);
+    w.ShownCaption = f.Caption;
+    if (&f == app_.MainForm()) {
+      SDL_SetWindowTitle(surface_.Window, f.Caption.c_str());
+      if (fullScreen_) SetFullScreen(true);
+    }
+    Recompose();
+    return;
+  }
   const FrameInsets in = InsetsOf(f.Border);
   Uint32 flags = SDL_WINDOW_HIDDEN;
   if (f.Border == BorderStyle::None) flags |= SDL_WINDOW_BORDERLESS;
@@ -188,6 +252,12 @@ void SdlDesktop::Open(DesktopWindow& w) {
 void SdlDesktop::Close(DesktopWindow& w) {
   auto it = natives_.find(&w);
   if (it == natives_.end()) return;
+  if (shared_) {
+    natives_.erase(it);
+    compositor_.Remove(w);
+    Recompose();
+    return;
+  }
   Native& n = it->second;
   SDL_DestroyTexture(n.Texture);
   SDL_DestroyRenderer(n.Renderer);
@@ -205,6 +275,10 @@ void SdlDesktop::PutWhereTheFormIs(SDL_Window* window, const Form& f) const {
 void SdlDesktop::Place(DesktopWindow& w) {
   auto it = natives_.find(&w);
   if (it == natives_.end()) return;
+  if (shared_) {
+    Recompose();
+    return;
+  }
   Native& n = it->second;
   const Form& f = *w.Host;
   PutWhereTheFormIs(n.Window, f);
@@ -216,6 +290,11 @@ void SdlDesktop::Place(DesktopWindow& w) {
 void SdlDesktop::Raise(DesktopWindow& w) {
   auto it = natives_.find(&w);
   if (it == natives_.end()) return;
+  if (shared_) {
+    compositor_.Raise(w);
+    Recompose();
+    return;
+  }
   if (x11_) {
     MapWindow(it->second.Window, &SDL_RestoreWindow);
   } else {
@@ -226,7 +305,7 @@ void SdlDesktop::Raise(DesktopWindow& w) {
 
 void SdlDesktop::Minimize(DesktopWindow& w) {
   auto it = natives_.find(&w);
-  if (it != natives_.end()) SDL_MinimizeWindow(it->second.Window);
+  if (it != natives_.end() && !shared_) SDL_MinimizeWindow(it->second.Window);
 }
 
 void SdlDesktop::Beep(DesktopWindow& w) {
@@ -236,7 +315,7 @@ void SdlDesktop::Beep(DesktopWindow& w) {
 
 void SdlDesktop::SetTitle(DesktopWindow& w) {
   auto it = natives_.find(&w);
-  if (it == natives_.end()) return;
+  if (it == natives_.end() || (shared_ && w.Host != app_.MainForm())) return;
   SDL_SetWindowTitle(it->second.Window, w.ShownCaption.c_str());
   if (x11_) NameWindow(it->second.Window, w.ShownCaption, app_.Options().WindowClass);
 }
@@ -244,6 +323,20 @@ void SdlDesktop::SetTitle(DesktopWindow& w) {
 void SdlDesktop::Show(DesktopWindow& w, const Rect& dirty) {
   auto it = natives_.find(&w);
   if (it == natives_.end() || w.Image.Empty()) return;
+  if (shared_) {
+    const Rect at = compositor_.Bounds(w);
+    const Rect d = dirty.Intersect(w.Image.Bounds()).Offset(at.Left, at.Top);
+    compositor_.Compose(d);
+    const Rect shown = d.Intersect(compositor_.Picture().Bounds());
+    if (shown.Empty()) return;
+    const Bitmap& picture = compositor_.Picture();
+    const SDL_Rect r{shown.Left, shown.Top, shown.Width(), shown.Height()};
+    SDL_UpdateTexture(surface_.Texture, &r,
+                      &picture.Pixels()[size_t(shown.Top) * picture.Width() + shown.Left],
+                      picture.Width() * 4);
+    Redraw(surface_);
+    return;
+  }
   Native& n = it->second;
   if (n.Width != w.Image.Width() || n.Height != w.Image.Height()) {
     MakeTexture(n, w.Image.Width(), w.Image.Height());
@@ -277,6 +370,7 @@ PicturePlace SdlDesktop::PlaceOf(const Native& n) const {
 }
 
 SdlDesktop::Native* SdlDesktop::MainNative() {
+  if (shared_) return surface_.Window ? &surface_ : nullptr;
   for (auto& [w, n] : natives_) {
     if (w->Host == app_.MainForm()) return &n;
   }
@@ -390,14 +484,20 @@ void SdlDesktop::SetTextInput(bool on, DesktopWindow* w, const Rect& caret) {
   if (on) {
     if (!textInput_ || caret != textRect_) {
       PicturePlace p{scale_, 0, 0};
-      if (const auto it = natives_.find(w); it != natives_.end()) p = PlaceOf(it->second);
-      SDL_Rect r{p.Left + caret.Left * p.Factor, p.Top + caret.Top * p.Factor,
+      Rect at = caret;
+      if (const auto it = natives_.find(w); it != natives_.end()) {
+        p = PlaceOf(NativeOf(*w));
+        if (shared_) at = caret.Offset(compositor_.Bounds(*w).Left, compositor_.Bounds(*w).Top);
+      }
+      SDL_Rect r{p.Left + at.Left * p.Factor, p.Top + at.Top * p.Factor,
                  std::max(caret.Width(), 1) * p.Factor, caret.Height() * p.Factor};
       SDL_SetTextInputRect(&r);
+      PlaceInputMethod(&r);
     }
     if (!textInput_) SDL_StartTextInput();
   } else if (textInput_) {
     SDL_StopTextInput();
+    PlaceInputMethod(nullptr);
   }
   textInput_ = on;
   textRect_ = caret;
@@ -406,6 +506,10 @@ void SdlDesktop::SetTextInput(bool on, DesktopWindow* w, const Rect& caret) {
 DesktopWindow* SdlDesktop::FindWindow(uint32_t sdlId) {
   SDL_Window* window = SDL_GetWindowFromID(sdlId);
   if (!window) return nullptr;
+  // On the shared surface the keyboard is the topmost window's.
+  if (shared_) {
+    return window == surface_.Window ? const_cast<DesktopWindow*>(compositor_.Top()) : nullptr;
+  }
   for (auto& [w, n] : natives_) {
     if (n.Window == window) return const_cast<DesktopWindow*>(w);
   }
@@ -455,15 +559,15 @@ void SdlDesktop::WindowEvent(const SDL_WindowEvent& ev) {
       break;
     }
     case SDL_WINDOWEVENT_EXPOSED:
-      Redraw(natives_[w]);
+      Redraw(NativeOf(*w));
       break;
     case SDL_WINDOWEVENT_MOVED:
-      if (!natives_[w].Full) {
+      if (!shared_ && !natives_[w].Full) {
         app_.WindowMoved(*w, Unscale(ev.data1, scale_), Unscale(ev.data2, scale_));
       }
       break;
     case SDL_WINDOWEVENT_SIZE_CHANGED:
-      Redraw(natives_[w]);
+      Redraw(NativeOf(*w));
       break;
     case SDL_WINDOWEVENT_FOCUS_GAINED:
       app_.WindowFocused(*w);
@@ -527,9 +631,18 @@ void SdlDesktop::PostSysCommand(const DesktopWindow& w, int command) {
 void SdlDesktop::Point(InputEvent& e, uint32_t sdlWindow, int x, int y) {
   e.WindowId = IdOf(sdlWindow);
   PicturePlace p{scale_, 0, 0};
-  if (DesktopWindow* w = FindWindow(sdlWindow)) p = PlaceOf(natives_[w]);
+  if (DesktopWindow* w = FindWindow(sdlWindow)) p = PlaceOf(NativeOf(*w));
   e.X = Unscale(x - p.Left, p.Factor);
   e.Y = Unscale(y - p.Top, p.Factor);
+  // On the shared surface the pointer is the topmost window's under it.
+  if (shared_) {
+    if (const DesktopWindow* w = compositor_.At(e.X, e.Y)) {
+      const Rect at = compositor_.Bounds(*w);
+      e.WindowId = w->Host->WindowId();
+      e.X -= at.Left;
+      e.Y -= at.Top;
+    }
+  }
   e.Shift = ShiftOf(uint16_t(SDL_GetModState()));
 }
 

@@ -11,6 +11,7 @@
 
 #include "platform/EventLoop.h"
 #include "platform/ui/Application.h"
+#include "platform/ui/Compositor.h"
 #include "platform/ui/DesktopWindows.h"
 
 namespace plat {
@@ -85,8 +86,15 @@ class SdlDesktop final : public EventSource {
   };
   // Where the picture lies in the window's pixels.
   PicturePlace PlaceOf(const Native& n) const;
-  // The main window's native, if it is open.
+  // The main window's native, if it is open (the shared surface's, when
+  // every window shares one).
   Native* MainNative();
+  // One surface for all windows: the native every window draws into, made
+  // at the first window's opening.
+  Native& SharedNative(const Form& first);
+  // Where each window's client lies on the shared surface, composed anew
+  // and shown.
+  void Recompose();
   // The window's place and size, scaled, from its form.
   void PutWhereTheFormIs(SDL_Window* window, const Form& f) const;
   // F11 and Alt+Enter; true when the key was one of them.
@@ -106,6 +114,9 @@ class SdlDesktop final : public EventSource {
   uint32_t IdOf(uint32_t sdlId);
   void Redraw(Native& n);
   void MakeTexture(Native& n, int width, int height);
+  // The SDL window's and its picture's native (the shared one's when every
+  // window shares one).
+  Native& NativeOf(const DesktopWindow& w);
 
   Application& app_;
   int scale_;
@@ -120,6 +131,9 @@ class SdlDesktop final : public EventSource {
   SDL_Cursor* waitCursor_ = nullptr;
   bool textInput_ = false;
   Rect textRect_;
+  bool shared_ = false;  // every window drawn into one surface
+  Native surface_;       // that surface
+  Compositor compositor_;
 };
 
 // SDL's keys as the desktop's virtual-key codes (0 for keys the game has no

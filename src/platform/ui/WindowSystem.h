@@ -9,6 +9,7 @@
 
 #include "platform/Clock.h"
 
+struct SDL_Rect;
 struct SDL_Window;
 struct SDL_SysWMmsg;
 
@@ -80,5 +81,14 @@ void SurviveLostConnection(SDL_Window* window);
 // Also true as soon as the server has closed the connection, before Xlib
 // has read that it did.
 bool ConnectionLost();
+
+// Whether every window shares one surface of the desktop (the page's one
+// canvas), each form drawn into it at its place, instead of a window each.
+bool OneSurfaceForAllWindows();
+
+// Where the input method is to work, in the window's pixels (null: text
+// input is off). SDL tells the desktop's input method itself; the page
+// gives the browser's an element of its own there.
+void PlaceInputMethod(const SDL_Rect* caret);
 
 }  // namespace plat

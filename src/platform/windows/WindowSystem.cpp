@@ -184,6 +184,13 @@ bool WindowManagerRunning(SDL_Window*) {
 
 void SurviveLostConnection(SDL_Window*) {}
 
+// Each form has a window of its own, and SDL places the input method.
+bool OneSurfaceForAllWindows() {
+  return false;
+}
+
+void PlaceInputMethod(const SDL_Rect*) {}
+
 bool ConnectionLost() {
   return false;
 }

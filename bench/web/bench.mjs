@@ -1,0 +1,180 @@
+// The page in Chromium on 127.0.0.1: its download, how soon the title
+// shows, how punctual the tempo tick is, how fast a key is answered and
+// sounds, and the CPU it takes.
+// Usage: node bench/web/bench.mjs SITE_DIR HOST_BUILD [runs]
+import {readdirSync, readFileSync, statSync} from 'node:fs';
+import {join} from 'node:path';
+import {brotliCompressSync, gzipSync} from 'node:zlib';
+
+process.env.PELMORA_SITE = process.argv[2] || 'build-web/site';
+process.env.PELMORA_HOST_BUILD = process.argv[3] || 'build';
+const runs = Number(process.argv[4] || 7);
+const {AREA, Browser, SITE, startServer, waitForRun, waitForTitle} =
+    await import('../../tests/web/lib/page.mjs');
+const {playToTopTen} = await import('../../tests/web/lib/play.mjs');
+
+const quantile = (values, q) => {
+  const s = [...values].sort((a, b) => a - b);
+  return s.length ? s[Math.min(s.length - 1, Math.floor(q * s.length))] : NaN;
+};
+const ms = (v) => `${v.toFixed(2)} ms`;
+const summary = (values) =>
+  `p50 ${ms(quantile(values, 0.5))}  p99 ${ms(quantile(values, 0.99))}  ` +
+  `max ${ms(Math.max(...values))}  (${values.length})`;
+
+// --- What the page downloads ---
+function files(folder) {
+  return readdirSync(folder).flatMap((name) => {
+    const path = join(folder, name);
+    return statSync(path).isDirectory() ? files(path) : [path];
+  });
+}
+let raw = 0, gzip = 0, brotli = 0;
+for (const f of files(SITE)) {
+  const bytes = readFileSync(f);
+  raw += bytes.length;
+  gzip += gzipSync(bytes, {level: 9}).length;
+  brotli += brotliCompressSync(bytes).length;
+}
+const mib = (n) => `${(n / 1048576).toFixed(2)} MiB`;
+console.log(`site: ${mib(raw)} raw, ${mib(gzip)} gzip -9, ${mib(brotli)} brotli`);
+
+// --- In the page: the first title frame, what each frame drew, and the
+// sound the audio callback gives ---
+const hooks = () => {
+  const seen = window.pelmoraBench = {titleAt: null, puts: [], steps: [], keys: [], sounds: []};
+  let gauge = '';
+  const original = CanvasRenderingContext2D.prototype.putImageData;
+  CanvasRenderingContext2D.prototype.putImageData = function(image, ...rest) {
+    original.call(this, image, ...rest);
+    const now = performance.now();
+    // SDL puts the whole surface: read back the places that tell.
+    if (seen.titleAt === null) {
+      const d = this.getImageData(223, 334, 180, 52).data;
+      let blue = 0;
+      for (let i = 0; i < d.length; i += 4) if (d[i] < 26 && d[i + 1] < 26 && d[i + 2] > 229) ++blue;
+      if (blue / (180 * 52) >= 0.03) seen.titleAt = now;
+    }
+    if (!seen.recording) return;
+    seen.puts.push(now);
+    // The tempo gauge's cells (x 395, a cell each 9 pixels up): each tick
+    // steps it.
+    let cells = '';
+    for (let n = 0; n < 7; ++n) {
+      const d = this.getImageData(395, 334 + 9 * (6 - n), 1, 1).data;
+      cells += d[0] === 0x99 && d[1] === 0x99 && d[2] === 0x99 ? '.' : '#';
+    }
+    if (cells !== gauge && cells !== '.......') seen.steps.push(now);
+    gauge = cells;
+  };
+  window.addEventListener('keydown', (e) => {
+    // The beat buttons' keys once the game plays: each is a press.
+    if (seen.recording && seen.steps.length > 0 && (e.key === 'z' || e.key === 'x')) {
+      seen.keys.push(e.timeStamp);
+    }
+  }, true);
+  // SDL's audio callback fills a ScriptProcessorNode's buffer on the main
+  // thread: the first block that is not silence after a key is its sound.
+  const create = AudioContext.prototype.createScriptProcessor;
+  AudioContext.prototype.createScriptProcessor = function(...args) {
+    const node = create.apply(this, args);
+    let handler = null;
+    Object.defineProperty(node, 'onaudioprocess', {
+      get: () => handler,
+      set: (fn) => {
+        handler = fn;
+        node.addEventListener('audioprocess', (e) => {
+          const now = performance.now();
+          fn(e);
+          if (!seen.recording) return;
+          const out = e.outputBuffer.getChannelData(0);
+          for (let i = 0; i < out.length; ++i) {
+            if (out[i] !== 0) {
+              seen.sounds.push(now);
+              return;
+            }
+          }
+        });
+      },
+    });
+    return node;
+  };
+};
+
+const site = await startServer();
+
+// --- Navigation to the title's first frame: cold (a new profile) and warm
+// (the same profile again, files from the service worker's cache) ---
+const cold = [], warm = [];
+for (let i = 0; i < runs; ++i) {
+  const browser = new Browser();
+  const context = await browser.start();
+  await context.addInitScript(hooks);
+  for (const into of [cold, warm]) {
+    const page = await browser.open(site.url);
+    await waitForTitle(page);
+    await page.waitForFunction(() => pelmoraBench.titleAt !== null);
+    into.push(await page.evaluate(() => pelmoraBench.titleAt));
+    await page.evaluate(() => navigator.serviceWorker.ready);
+    if (into === cold) await page.goto('about:blank');
+  }
+  await browser.dispose();
+}
+console.log(`navigation to the title's first frame, cold: ${summary(cold)}`);
+console.log(`navigation to the title's first frame, warm: ${summary(warm)}`);
+
+// --- CPU on the title, then a game with a perfect hand: the gauge's steps
+// are the tempo ticks, each a step of the tempo's interval after the last ---
+const browser = new Browser();
+const context = await browser.start();
+await context.addInitScript(hooks);
+const page = await browser.open(site.url);
+await waitForTitle(page);
+const cdp = await context.newCDPSession(page);
+await cdp.send('Performance.enable');
+const busy = async () => {
+  const {metrics} = await cdp.send('Performance.getMetrics');
+  return Object.fromEntries(metrics.map((m) => [m.name, m.value])).TaskDuration;
+};
+const cpuOver = async (seconds) => {
+  const t0 = Date.now(), b0 = await busy();
+  await page.waitForTimeout(seconds * 1000);
+  return (await busy() - b0) / ((Date.now() - t0) / 1000);
+};
+console.log(`CPU of the page on the title: ${(100 * await cpuOver(10)).toFixed(1)} % of a core`);
+
+await page.evaluate(() => { pelmoraBench.recording = true; });
+let played = null;
+const playing = playToTopTen(page).then((r) => { played = r; });
+// Halfway into the game: the CPU while it plays.
+await page.waitForTimeout(60000);
+const cpuPlay = await cpuOver(20);
+await playing;
+const seen = await page.evaluate(() => pelmoraBench);
+console.log(`CPU of the page in play (level 1): ${(100 * cpuPlay).toFixed(1)} % of a core`);
+await browser.dispose();
+site.server.close();
+
+// Each press's answer: the first frame drawn after it, and the first block
+// of sound after it (a block is 256 frames, 5.8 ms at 44.1 kHz, filled
+// ahead). The last press, the wrong one, ends the game without a sound.
+const after = (list, t) => list.find((v) => v >= t);
+const handled = [], sounded = [];
+for (const k of seen.keys.slice(0, -1)) {
+  const frame = after(seen.puts, k), sound = after(seen.sounds, k);
+  if (frame !== undefined) handled.push(frame - k);
+  if (sound !== undefined) sounded.push(sound - k);
+}
+// The tempo tick: each starts its interval again from its own call, so a
+// step's lateness is its interval less the tempo's (level 1: 160 ms). The
+// pauses of a bar without a step (the level message) are left out.
+const kTempo = 160;
+const late = [];
+for (let i = 1; i < seen.steps.length; ++i) {
+  const gap = seen.steps[i] - seen.steps[i - 1];
+  if (gap < 2 * kTempo) late.push(gap - kTempo);
+}
+console.log(`tempo tick at ${kTempo} ms, lateness as the canvas shows it: ${summary(late)}`);
+console.log(`beat key to its frame drawn: ${summary(handled)}`);
+console.log(`beat key to the first block of its sound in the audio callback: ${summary(sounded)}`);
+console.log(`(${played ? played.pressed : 0} presses in one game)`);

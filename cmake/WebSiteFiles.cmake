@@ -1,0 +1,20 @@
+# cmake -DSITE=folder -DICONS=folder -DTEMPLATE=sw.js.in -P WebSiteFiles.cmake
+# Copies the icons into the site and writes its service worker, naming
+# every file of the site and a cache named after their contents.
+foreach(size 32 48 64 128 256)
+  file(COPY_FILE ${ICONS}/${size}.png ${SITE}/icons/${size}.png ONLY_IF_DIFFERENT)
+endforeach()
+file(GLOB_RECURSE files RELATIVE ${SITE} ${SITE}/*)
+list(REMOVE_ITEM files sw.js)
+list(SORT files)
+set(listed "'./'")
+set(hashes "")
+foreach(f ${files})
+  string(APPEND listed ", './${f}'")
+  file(SHA256 ${SITE}/${f} h)
+  string(APPEND hashes "${f}${h}")
+endforeach()
+string(SHA256 PELMORA_SITE_HASH "${hashes}")
+string(SUBSTRING ${PELMORA_SITE_HASH} 0 16 PELMORA_SITE_HASH)
+set(PELMORA_SITE_FILES "${listed}")
+configure_file(${TEMPLATE} ${SITE}/sw.js @ONLY)

@@ -1,0 +1,146 @@
+// The page behind SDL's window: one canvas, no window system of its own.
+#include "platform/ui/WindowSystem.h"
+
+#include <SDL.h>
+
+#include <emscripten.h>
+
+#include <algorithm>
+#include <string_view>
+#include <vector>
+
+#include "platform/Utf8.h"
+#include "platform/web/Page.h"
+
+namespace plat {
+
+namespace {
+
+// A browser timer often fires early, and one set again at once waits at
+// least 4 ms: the sleep ends this long before the deadline and the loop
+// finishes on the clock.
+constexpr TimeUs kTimerEarlyUs = 1500;
+
+}  // namespace
+
+// The page has no menu of a window's own: the layer draws the game's.
+bool SetSystemMenu(SDL_Window*, const std::vector<MenuItem>&) {
+  return false;
+}
+
+int OpenSystemMenu(SDL_Window*, int, int) {
+  return 0;
+}
+
+int SystemMenuCommand(const SDL_SysWMmsg&, SDL_Window*) {
+  return 0;
+}
+
+void TolerateGoneWindows() {}
+
+void NameWindow(SDL_Window*, const std::string&, const std::string&) {}
+
+void DestroyWindow(SDL_Window* window) {
+  SDL_DestroyWindow(window);
+}
+
+// The page's canvas is there at once; nothing waits on a server.
+void MapWindow(SDL_Window* window, void (*sdlCall)(SDL_Window*)) {
+  sdlCall(window);
+}
+
+// A page has no bell of its own.
+void Bell(SDL_Window*) {}
+
+bool DestroyedFromOutside(const SDL_SysWMmsg&, SDL_Window*) {
+  return false;
+}
+
+// The browser's fullscreen is always there to ask for.
+bool WindowManagerRunning(SDL_Window*) {
+  return true;
+}
+
+void SurviveLostConnection(SDL_Window*) {}
+
+bool ConnectionLost() {
+  return false;
+}
+
+// A second SDL window would take the same canvas over.
+bool OneSurfaceForAllWindows() {
+  return true;
+}
+
+void PlaceInputMethod(const SDL_Rect* caret) {
+  if (caret) {
+    pelmora_input_method(1, caret->x, caret->y, caret->w, caret->h);
+  } else {
+    pelmora_input_method(0, 0, 0, 0, 0);
+  }
+}
+
+void WaitForInput(TimeUs left) {
+  const TimeUs sleep = left - kTimerEarlyUs;
+  if (sleep < 1000) return;
+  pelmora_sleep(int(std::min<TimeUs>(sleep / 1000, 1000000)));
+}
+
+}  // namespace plat
+
+namespace {
+
+// How much of the text's start, at most `most` bytes, ends on a whole
+// character.
+size_t WholeCharacters(std::string_view text, size_t most) {
+  size_t end = 0;
+  for (size_t i = 0; i < text.size();) {
+    plat::NextCodepoint(text, i);
+    if (i > most) break;
+    end = i;
+  }
+  return end;
+}
+
+}  // namespace
+
+// The browser cleared the canvas (resized into or out of its fullscreen):
+// the shown picture again, as when a desktop window is exposed.
+extern "C" EMSCRIPTEN_KEEPALIVE void pelmora_redraw() {
+  SDL_Window* focus = SDL_GetKeyboardFocus();
+  if (!focus) return;
+  SDL_Event e{};
+  e.window.type = SDL_WINDOWEVENT;
+  e.window.event = SDL_WINDOWEVENT_EXPOSED;
+  e.window.windowID = SDL_GetWindowID(focus);
+  SDL_PushEvent(&e);
+}
+
+// Text from the browser's input method, as SDL's own text events: whole
+// (editing 0) or still being composed (editing 1).
+extern "C" EMSCRIPTEN_KEEPALIVE void pelmora_type(const char* utf8, int editing) {
+  SDL_Window* focus = SDL_GetKeyboardFocus();
+  const Uint32 window = focus ? SDL_GetWindowID(focus) : 0;
+  std::string_view rest(utf8);
+  if (editing) {
+    SDL_Event e{};
+    e.edit.type = SDL_TEXTEDITING;
+    e.edit.windowID = window;
+    const size_t n = WholeCharacters(rest, sizeof e.edit.text - 1);
+    rest.substr(0, n).copy(e.edit.text, n);
+    e.edit.length = int(n);
+    SDL_PushEvent(&e);
+    return;
+  }
+  // SDL's text event holds a few characters: longer text goes in pieces.
+  while (!rest.empty()) {
+    SDL_Event e{};
+    e.text.type = SDL_TEXTINPUT;
+    e.text.windowID = window;
+    const size_t n = WholeCharacters(rest, sizeof e.text.text - 1);
+    if (n == 0) break;
+    rest.substr(0, n).copy(e.text.text, n);
+    SDL_PushEvent(&e);
+    rest.remove_prefix(n);
+  }
+}
