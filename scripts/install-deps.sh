@@ -17,6 +17,7 @@ test=(
   clang libclang-rt-14-dev clang-format
   xvfb xauth xdotool x11-utils imagemagick sox libxtst-dev
   desktop-file-utils appstream openbox
+  weston libdecor-0-plugin-1-cairo
 )
 
 case "${1:-test}" in

@@ -46,8 +46,14 @@ Owner OwnerOf(const fs::path& p) {
   return {st.st_uid, mode_t(st.st_mode & 07777)};
 }
 
-// A folder the user nobody may enter; `writable` also lets it make files.
-fs::path FolderForNobody(const std::string& name, bool writable) {
+// Who saves in the permission tests: root's child becomes nobody, so that
+// permissions are really checked; anyone else saves as themselves.
+uid_t Saver() {
+  return ::getuid() == 0 ? kNobody : ::getuid();
+}
+
+// A folder the saver may enter; `writable` also lets nobody make files.
+fs::path FolderForSaver(const std::string& name, bool writable) {
   const fs::path folder = fixtures::TempFolder(name);
   ::chmod(folder.c_str(), 0755);
   if (writable && ::getuid() == 0) ::chown(folder.c_str(), kNobody, kNobody);
@@ -156,10 +162,11 @@ TEST(SavingFiles, WhatCannotBeReplacedIsRefusedAndLeftAsItWas) {
 }
 
 TEST(SavingFiles, AnotherUsersFileIsNotReplacedThroughAWritableFolder) {
+  if (::getuid() != 0) GTEST_SKIP() << "needs root to put another user's file in a folder";
   // The folder lets nobody make files, but the file is root's and not
   // writable by others: replacing it would bypass its protection and take
   // it over.
-  const fs::path folder = FolderForNobody("others", /*writable=*/true);
+  const fs::path folder = FolderForSaver("others", /*writable=*/true);
   WriteFile(folder / "PELMORA.BTS", {1, 1, 1});
   ::chmod((folder / "PELMORA.BTS").c_str(), 0644);
   const Owner before = OwnerOf(folder / "PELMORA.BTS");
@@ -176,9 +183,11 @@ TEST(SavingFiles, AnotherUsersFileIsNotReplacedThroughAWritableFolder) {
 }
 
 TEST(SavingFiles, AWritableFileInAFolderThatTakesNoNewFileIsWrittenInPlace) {
-  const fs::path folder = FolderForNobody("inplace", /*writable=*/false);
+  const fs::path folder = FolderForSaver("inplace", /*writable=*/false);
   WriteFile(folder / "PELMORA.BTS", {1, 1, 1, 1, 7, 7});
-  ::chown((folder / "PELMORA.BTS").c_str(), kNobody, kNobody);
+  if (::getuid() == 0) ::chown((folder / "PELMORA.BTS").c_str(), kNobody, kNobody);
+  // The user's own folder takes no new file once closed to its owner.
+  if (::getuid() != 0) ::chmod(folder.c_str(), 0555);
   ::chmod((folder / "PELMORA.BTS").c_str(), 0640);
   EXPECT_EQ(RunInChild(
                 [&] {
@@ -190,7 +199,7 @@ TEST(SavingFiles, AWritableFileInAFolderThatTakesNoNewFileIsWrittenInPlace) {
                 /*unprivileged=*/true),
             0);
   EXPECT_EQ(ReadFile(folder / "PELMORA.BTS"), (Bytes{2, 2, 2, 2, 7, 7}));
-  EXPECT_EQ(OwnerOf(folder / "PELMORA.BTS"), (Owner{kNobody, 0640}));
+  EXPECT_EQ(OwnerOf(folder / "PELMORA.BTS"), (Owner{Saver(), 0640}));
   // Without keeping the tail the file is cut to the new bytes.
   EXPECT_EQ(
       RunInChild([&] { return plat::SaveFile(folder / "PELMORA.BTS", Bytes{3}) ? 1 : 0; }, true),

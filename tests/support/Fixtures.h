@@ -75,5 +75,9 @@ constexpr unsigned kNobody = 65534;
 // the child first gives up root's rights for the user nobody, so that file
 // permissions, which root passes through, are really exercised.
 int RunInChild(const std::function<int()>& body, bool unprivileged = false, int seconds = 30);
+// A copy of `program` that any user may run, in the run's own folder: the
+// build tree may lie in a home folder that nobody cannot enter. It goes
+// with the test that asked for it.
+std::filesystem::path RunnableByAnyone(const std::filesystem::path& program);
 
 }  // namespace fixtures
