@@ -7,6 +7,8 @@
 #include <climits>
 #include <cstring>
 
+#include "platform/Sanitizer.h"
+
 namespace plat {
 
 namespace {
@@ -101,7 +103,13 @@ struct SdlSoundOut::Impl {
 };
 
 SdlSoundOut::SdlSoundOut(int bufferFrames) : impl_(std::make_unique<Impl>()) {
-  if (SDL_InitSubSystem(SDL_INIT_AUDIO) != 0) return;
+  {
+    // SDL's start reaches for the desktop's message bus, whose library
+    // keeps what it allocated when there is no bus (an X display without a
+    // session).
+    LeaksIgnored ignored;
+    if (SDL_InitSubSystem(SDL_INIT_AUDIO) != 0) return;
+  }
   impl_->subsystem = true;
   SDL_AudioSpec want{};
   want.freq = kDeviceRate;
