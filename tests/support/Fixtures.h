@@ -76,7 +76,7 @@ constexpr unsigned kNobody = 65534;
 // permissions, which root passes through, are really exercised.
 int RunInChild(const std::function<int()>& body, bool unprivileged = false, int seconds = 30);
 // A copy of `program` that any user may run, in the run's own folder: the
-// build tree may lie in a home folder that nobody cannot enter. It goes
+// build tree may lie in a home folder the user nobody cannot enter. It goes
 // with the test that asked for it.
 std::filesystem::path RunnableByAnyone(const std::filesystem::path& program);
 
