@@ -26,23 +26,44 @@ build: deps-game
 run: build
 	./$(BUILD)/bin/pelmora $(ARGS)
 
-# make install [PREFIX=/usr/local] [DESTDIR=/staging]; make uninstall takes
-# away what the last install wrote.
-install: build
+# make install [DESTDIR=/staging] installs what make build built, for the
+# PREFIX it was built for, and builds nothing (sudo make install must not
+# leave root's files in the build tree); make uninstall takes away what the
+# last install wrote, and the folders it made.
+install:
+	@test -x $(BUILD)/bin/pelmora -a -f $(BUILD)/cmake_install.cmake || { \
+	  echo "make install: $(BUILD)/ holds no build; run make build first (as yourself, not root)" >&2; \
+	  exit 1; }
+	@built=$$(sed -n 's/^CMAKE_INSTALL_PREFIX:PATH=//p' $(BUILD)/CMakeCache.txt); \
+	if [ "$(origin PREFIX)" = "command line" ] && [ "$$built" != "$(PREFIX)" ]; then \
+	  echo "make install: $(BUILD)/ was built for $$built; run make build PREFIX=$(PREFIX) first" >&2; \
+	  exit 1; fi
 	DESTDIR=$(DESTDIR) cmake --install $(BUILD)
+	@# cmake --install always writes this list; the install's own record is
+	@# kept in the installed data folder instead.
+	@rm -f $(BUILD)/install_manifest.txt
 
 uninstall:
-	DESTDIR=$(DESTDIR) cmake --build $(BUILD) --target uninstall
+	@test -f $(BUILD)/Uninstall.cmake || { \
+	  echo "make uninstall: $(BUILD)/ holds no build to say what was installed" >&2; exit 1; }
+	DESTDIR=$(DESTDIR) cmake -P $(BUILD)/Uninstall.cmake
 
-# The Debian package, for /usr: $(PACKAGE_BUILD)/pelmora_VERSION_ARCH.deb
-package: deps-game
-	cmake -S . -B $(PACKAGE_BUILD) $(GEN) -DCMAKE_BUILD_TYPE=Release -DCMAKE_INSTALL_PREFIX=/usr \
-	  -DBUILD_TESTING=OFF
-	cmake --build $(PACKAGE_BUILD) -j $(JOBS) --target game
-	cd $(PACKAGE_BUILD) && cpack
+# The Debian packages, built from a copy of the tracked and new files:
+# $(PACKAGE_BUILD)/pelmora_VERSION_ARCH.deb, pelmora-tools_..., their
+# -dbgsym packages and the source package; lintian then checks them all.
+PACKAGE_VERSION = $(shell sed -n '1s/^[^(]*(\([^)]*\)).*/\1/p' debian/changelog)
+package:
+	@bash scripts/install-deps.sh package
+	rm -rf $(PACKAGE_BUILD)
+	mkdir -p $(PACKAGE_BUILD)/pelmora-$(PACKAGE_VERSION)
+	git ls-files -z --cached --others --exclude-standard | \
+	  xargs -0 sh -c 'for f; do [ -e "$$f" ] && printf "%s\0" "$$f"; done' sh | \
+	  tar --null -T - -cf - | tar -xf - -C $(PACKAGE_BUILD)/pelmora-$(PACKAGE_VERSION)
+	cd $(PACKAGE_BUILD)/pelmora-$(PACKAGE_VERSION) && dpkg-buildpackage -us -uc -j$(JOBS)
+	lintian -I -E --pedantic --fail-on error,warning $(PACKAGE_BUILD)/pelmora_$(PACKAGE_VERSION)_*.changes
 
 test: deps
-	cmake -S . -B $(TEST_BUILD) $(GEN) -DCMAKE_BUILD_TYPE=Debug -DPELMORA_SANITIZE=ON
+	cmake -S . -B $(TEST_BUILD) $(GEN) -DCMAKE_BUILD_TYPE=Debug -DPELMORA_SANITIZE=ON -DPELMORA_WERROR=ON
 	cmake --build $(TEST_BUILD) -j $(JOBS)
 	# The benchmarks are built (not run) so that a change cannot break them unseen.
 	cmake --build $(TEST_BUILD) -j $(JOBS) --target benchmarks
@@ -51,7 +72,8 @@ test: deps
 # The same tests built with clang: the tree builds warning-free with both
 # compilers.
 clang: deps
-	CC=clang CXX=clang++ cmake -S . -B $(CLANG_BUILD) $(GEN) -DCMAKE_BUILD_TYPE=Debug -DPELMORA_SANITIZE=ON
+	CC=clang CXX=clang++ cmake -S . -B $(CLANG_BUILD) $(GEN) -DCMAKE_BUILD_TYPE=Debug -DPELMORA_SANITIZE=ON \
+	  -DPELMORA_WERROR=ON
 	cmake --build $(CLANG_BUILD) -j $(JOBS)
 	cd $(CLANG_BUILD) && ctest --output-on-failure -j $(JOBS)
 
@@ -60,7 +82,8 @@ bench: deps build
 	bash bench/run.sh $(BUILD)
 
 fuzz: deps
-	CC=clang CXX=clang++ cmake -S . -B $(FUZZ_BUILD) $(GEN) -DCMAKE_BUILD_TYPE=RelWithDebInfo -DPELMORA_FUZZ=ON
+	CC=clang CXX=clang++ cmake -S . -B $(FUZZ_BUILD) $(GEN) -DCMAKE_BUILD_TYPE=RelWithDebInfo -DPELMORA_FUZZ=ON \
+	  -DPELMORA_WERROR=ON
 	cmake --build $(FUZZ_BUILD) -j $(JOBS) --target fuzzers
 	bash fuzz/run.sh $(FUZZ_BUILD) $(FUZZ_SECONDS)
 

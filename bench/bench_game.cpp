@@ -21,6 +21,7 @@
 #include "app/fmain.h"
 #include "data/MemberFileWriter.h"
 #include "data/Wave.h"
+#include "platform/ProgramFolder.h"
 #include "platform/SoundOut.h"
 #include "playback/uTimer.h"
 
@@ -83,7 +84,7 @@ bool HasMemberFiles(const fs::path& folder) {
 const fs::path& PairFolder() {
   static const fs::path folder = [] {
     if (const char* env = std::getenv("PELMORA_BENCH_PAIRS")) return fs::path(env);
-    const fs::path beside = ExecutableFolder();
+    const fs::path beside = plat::ProgramFolder();
     if (HasMemberFiles(beside)) return beside;
     return MakeDemoSizedPair();
   }();

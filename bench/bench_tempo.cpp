@@ -33,6 +33,7 @@
 #include "data/MemberData.h"
 #include "game/GameRules.h"
 #include "hand/XHand.h"
+#include "platform/ProgramFolder.h"
 #include "platform/Registry.h"
 #include "platform/SoundOut.h"
 #include "platform/ui/Application.h"
@@ -91,7 +92,7 @@ class TimedSound final : public plat::SoundOut {
 // game writes lands beside the benchmark.
 fs::path MakeProgramFolder() {
   const char* env = std::getenv("PELMORA_BENCH_PAIRS");
-  const fs::path from = env != nullptr ? fs::path(env) : fs::path(ExecutableFolder());
+  const fs::path from = env != nullptr ? fs::path(env) : fs::path(plat::ProgramFolder());
   std::string pattern = (fs::temp_directory_path() / "pelmora-tempo-XXXXXX").string();
   if (mkdtemp(pattern.data()) == nullptr) return {};
   std::error_code ec;

@@ -2,10 +2,15 @@
 # Installs the Debian packages the project needs. Idempotent: apt-get runs
 # only when something is missing.
 #
-#   install-deps.sh game   what building and running the game needs (make run)
-#   install-deps.sh test   that, and what the tests, benchmarks, fuzzing and
-#                          packaging need (make test); the default
+#   install-deps.sh game     what building and running the game needs (make run)
+#   install-deps.sh test     that, and what the tests, benchmarks and fuzzing
+#                            need (make test); the default
+#   install-deps.sh package  the Debian packaging tools and the build
+#                            dependencies debian/control declares (make package)
+#   install-deps.sh windows  the Windows cross build, its installer and
+#                            running it under wine (make windows, make test-windows)
 set -euo pipefail
+cd "$(dirname "$0")/.."
 
 game=(
   build-essential cmake ninja-build pkg-config
@@ -16,15 +21,25 @@ test=(
   googletest libgtest-dev libgmock-dev libbenchmark-dev
   clang libclang-rt-14-dev clang-format
   xvfb xauth xdotool x11-utils imagemagick sox libxtst-dev
-  desktop-file-utils appstream openbox
+  desktop-file-utils appstream openbox man-db
   weston libdecor-0-plugin-1-cairo
+)
+package=(
+  dpkg-dev debhelper devscripts lintian file
+)
+windows=(
+  g++-mingw-w64-x86-64-posix gcc-mingw-w64-x86-64-posix mingw-w64-tools
+  wine64 wine nsis zip unzip dpkg-dev fonts-ipafont-gothic
+  xvfb xauth xdotool imagemagick
 )
 
 case "${1:-test}" in
   game) packages=("${game[@]}") ;;
   test) packages=("${game[@]}" "${test[@]}") ;;
+  package) packages=("${package[@]}") ;;
+  windows) packages=("${game[@]}" "${windows[@]}") ;;
   *)
-    echo "usage: install-deps.sh [game|test]" >&2
+    echo "usage: install-deps.sh [game|test|package|windows]" >&2
     exit 2
     ;;
 esac
@@ -36,13 +51,25 @@ for p in "${packages[@]}"; do
   fi
 done
 
-if [ ${#missing[@]} -eq 0 ]; then
+# The package's own build dependencies are those debian/control declares,
+# checked once the tools that read it are there.
+builddeps_missing() {
+  [ "${1:-test}" = package ] && ! dpkg-checkbuilddeps >/dev/null 2>&1
+}
+
+if [ ${#missing[@]} -eq 0 ] && ! builddeps_missing "${1:-test}"; then
   exit 0
 fi
 
-echo "install-deps: installing ${missing[*]}"
 SUDO=""
 if [ "$(id -u)" -ne 0 ]; then SUDO="sudo"; fi
 export DEBIAN_FRONTEND=noninteractive
 $SUDO apt-get update -qq
-$SUDO apt-get install -y -qq --no-install-recommends "${missing[@]}"
+if [ ${#missing[@]} -ne 0 ]; then
+  echo "install-deps: installing ${missing[*]}"
+  $SUDO apt-get install -y -qq --no-install-recommends "${missing[@]}"
+fi
+if builddeps_missing "${1:-test}"; then
+  echo "install-deps: installing the build dependencies of debian/control"
+  $SUDO apt-get build-dep -y -qq --no-install-recommends ./
+fi

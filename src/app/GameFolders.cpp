@@ -1,11 +1,11 @@
 #include "app/GameFolders.h"
 
-#include <unistd.h>
-
 #include <system_error>
 
 #include "app/fmain.h"
 #include "dialogs/BestScores.h"
+#include "platform/Files.h"
+#include "platform/ProgramFolder.h"
 #include "platform/Registry.h"
 #include "platform/UserFolders.h"
 
@@ -55,8 +55,8 @@ TGameFolders WorkOutFolders(const TFolderFacts& facts) {
 
 TFolderFacts GatherFolderFacts() {
   TFolderFacts facts;
-  facts.ProgramFolder = fs::path(ExecutableFolder()).parent_path();
-  facts.ProgramFolderWritable = access(facts.ProgramFolder.c_str(), W_OK) == 0;
+  facts.ProgramFolder = fs::path(plat::ProgramFolder()).parent_path();
+  facts.ProgramFolderWritable = plat::FolderWritable(facts.ProgramFolder);
   facts.ProgramFolderHasHelp = IsFile(facts.ProgramFolder / kHelpFileName);
   facts.InstalledData = (facts.ProgramFolder / PELMORA_DATA_FROM_BIN).lexically_normal();
   facts.InstalledDataHasHelp = IsFile(facts.InstalledData / kHelpFileName);

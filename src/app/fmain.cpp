@@ -15,19 +15,13 @@
 #include "dialogs/AtlasRegions.h"
 #include "dialogs/fGameOver.h"
 #include "dialogs/fGetName.h"
+#include "platform/ProgramFolder.h"
 #include "platform/ui/Application.h"
 #include "platform/ui/MessageBox.h"
 #include "playback/uTimer.h"
 
-std::string ExecutableFolder() {
-  std::error_code ec;
-  const std::filesystem::path exe = std::filesystem::read_symlink("/proc/self/exe", ec);
-  if (ec || !exe.has_parent_path()) return "./";
-  return exe.parent_path().string() + "/";
-}
-
 std::string TFormMain::WithTrailingSlash(std::string folder) {
-  if (folder.empty()) folder = ExecutableFolder();
+  if (folder.empty()) folder = plat::ProgramFolder();
   if (folder.back() != '/') folder += '/';
   return folder;
 }

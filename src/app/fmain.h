@@ -47,9 +47,6 @@ inline constexpr const char* kMenuHelp = "遊び方(&H)";
 constexpr int kClientWidth = 632;
 constexpr int kClientHeight = 408;
 
-// The folder of the running program, ending in "/".
-std::string ExecutableFolder();
-
 // Where the window finds its files; an empty folder is the program's own.
 struct TFormFolders {
   std::string Program;        // the member files

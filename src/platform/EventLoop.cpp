@@ -1,9 +1,9 @@
 #include "platform/EventLoop.h"
 
-#include <time.h>
-
 #include <algorithm>
 #include <limits>
+
+#include "platform/PreciseSleep.h"
 
 namespace plat {
 
@@ -22,14 +22,6 @@ constexpr TimeUs kYieldUs = 4000;
 // With nothing pending, wake now and then rather than hand the desktop an
 // endless timeout.
 constexpr TimeUs kMaxDesktopWaitUs = 1000000;
-
-void SleepUntil(TimeUs t) {
-  timespec ts{};
-  ts.tv_sec = static_cast<time_t>(t / 1000000);
-  ts.tv_nsec = static_cast<long>(t % 1000000) * 1000;
-  // An interrupted sleep just returns: the caller re-checks the time.
-  clock_nanosleep(CLOCK_MONOTONIC, TIMER_ABSTIME, &ts, nullptr);
-}
 
 }  // namespace
 

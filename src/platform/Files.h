@@ -82,4 +82,7 @@ std::error_code SaveFile(const std::filesystem::path& file, std::span<const uint
 // beside the file a link names), so none outlives the next run.
 void RemoveStaleTemporaries(const std::filesystem::path& file);
 
+// Whether the real user may make files in `folder`.
+bool FolderWritable(const std::filesystem::path& folder);
+
 }  // namespace plat

@@ -10,6 +10,7 @@
 
 #include "app/GameFolders.h"
 #include "app/fmain.h"
+#include "platform/ProgramFolder.h"
 #include "support/Fixtures.h"
 
 namespace {
@@ -101,7 +102,7 @@ TEST(GatherFolderFacts, FollowsTheXdgVariablesAndTheProgramsPlace) {
     const TFolderFacts facts = GatherFolderFacts();
     EXPECT_EQ(facts.DataHome, fs::path("/some/data"));
     EXPECT_EQ(facts.SettingsFile, fs::path("/some/config/pelmora/registry.txt"));
-    EXPECT_EQ(facts.ProgramFolder.string() + "/", ExecutableFolder());
+    EXPECT_EQ(facts.ProgramFolder.string() + "/", plat::ProgramFolder());
     EXPECT_EQ(facts.InstalledData, (facts.ProgramFolder / "../share/pelmora").lexically_normal());
   }
   // A relative or empty variable is not valid: the home folder's default.

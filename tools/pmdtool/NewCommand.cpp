@@ -203,8 +203,8 @@ int NewCommand(const std::string& dirName, std::ostream& out, std::ostream& err)
     const std::string text = WriteManifest(
         m,
         "a starter pair written by pmdtool new: replace the pictures and sounds with your own "
-        "and pack it with\n#   pmdtool pack manifest.txt MYPAIR.PMD\n# The guide, "
-        "docs/MAKING-PAIRS.md, says what each line means.");
+        "and pack it with\n#   pmdtool pack manifest.txt MYPAIR.PMD\n# The guide to making "
+        "pairs (pmdtool --help says where it is) says what each line means.");
     save(kManifestName, std::vector<uint8_t>(text.begin(), text.end()));
     out << At(dirName) << "a starter pair is there; pack it with: pmdtool pack "
         << (dir / kManifestName).string() << " MYPAIR.PMD\n";

@@ -1,16 +1,15 @@
 // The SDL desktop: windows, presenting, events, cursor and text input.
 #include "platform/ui/SdlDesktop.h"
 
-#include <time.h>
-
 #include <algorithm>
 #include <climits>
 #include <cmath>
 #include <stdexcept>
 #include <string>
 
+#include "platform/PreciseSleep.h"
 #include "platform/Sanitizer.h"
-#include "platform/ui/XDisplay.h"
+#include "platform/ui/WindowSystem.h"
 
 namespace plat {
 
@@ -415,9 +414,7 @@ void SdlDesktop::WaitUntil(TimeUs deadline) {
   if (left <= 0 || SDL_HasEvents(SDL_FIRSTEVENT, SDL_LASTEVENT)) return;
   // A dead connection always reads as ready: SDL's wait would spin.
   if (x11_ && ConnectionLost()) {
-    const timespec rest{static_cast<time_t>(left / 1000000),
-                        static_cast<long>(left % 1000000) * 1000};
-    nanosleep(&rest, nullptr);
+    SleepFor(left);
     return;
   }
   // SDL's wait counts whole milliseconds; a plain sleep covers the part of a
@@ -425,8 +422,7 @@ void SdlDesktop::WaitUntil(TimeUs deadline) {
   if (left >= 1000) {
     SDL_WaitEventTimeout(nullptr, int(std::min<TimeUs>(left / 1000, INT_MAX)));
   } else {
-    const timespec rest{0, static_cast<long>(left) * 1000};
-    nanosleep(&rest, nullptr);
+    SleepFor(left);
   }
 }
 

@@ -1,4 +1,5 @@
-#include "platform/ui/XDisplay.h"
+// The X connection behind SDL's windows, through Xlib.
+#include "platform/ui/WindowSystem.h"
 
 #include <SDL.h>
 #include <SDL_syswm.h>

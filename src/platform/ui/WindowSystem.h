@@ -1,5 +1,6 @@
-// What the game does with the X desktop connection behind SDL's windows
-// itself. Apart from SdlDesktop, as Xlib's names clash with the layer's.
+// What the game does with the desktop's own window system behind SDL's
+// windows (on Linux the X connection). Apart from SdlDesktop, as the
+// system's names clash with the layer's.
 #pragma once
 
 #include <string>
