@@ -13,8 +13,8 @@
 #include "data/HeadlessHost.h"
 #include "data/MemberData.h"
 #include "platform/EventLoop.h"
+#include "platform/ShiftJis.h"
 #include "platform/SoundOut.h"
-#include "platform/Text.h"
 #include "platform/ui/Image.h"
 #include "playback/uTimer.h"
 

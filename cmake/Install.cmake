@@ -39,8 +39,7 @@ set(install_dirs
   ${PELMORA_INSTALL_GUIDEDIR} ${CMAKE_INSTALL_DOCDIR}
   ${CMAKE_INSTALL_MANDIR}/man6 ${CMAKE_INSTALL_MANDIR}/man1
   ${CMAKE_INSTALL_DATADIR}/applications ${CMAKE_INSTALL_DATADIR}/metainfo)
-set(icon_sizes 16 32 48 64 128 256)
-foreach(size IN LISTS icon_sizes)
+foreach(size IN LISTS PELMORA_ICON_SIZES)
   list(APPEND install_dirs ${CMAKE_INSTALL_DATADIR}/icons/hicolor/${size}x${size}/apps)
 endforeach()
 
@@ -72,7 +71,7 @@ install(FILES ${desktop_dir}/${PELMORA_APP_ID}.desktop
   DESTINATION ${CMAKE_INSTALL_DATADIR}/applications)
 install(FILES ${desktop_dir}/${PELMORA_APP_ID}.metainfo.xml
   DESTINATION ${CMAKE_INSTALL_DATADIR}/metainfo)
-foreach(size IN LISTS icon_sizes)
+foreach(size IN LISTS PELMORA_ICON_SIZES)
   install(FILES ${PELMORA_ICON_DIR}/${size}.png
     DESTINATION ${CMAKE_INSTALL_DATADIR}/icons/hicolor/${size}x${size}/apps
     RENAME ${PELMORA_APP_ID}.png)

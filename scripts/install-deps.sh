@@ -7,6 +7,8 @@
 #                            need (make test); the default
 #   install-deps.sh package  the Debian packaging tools and the build
 #                            dependencies debian/control declares (make package)
+#   install-deps.sh web      the browser build, its libraries built from
+#                            Debian's sources (scripts/build-libs.sh web)
 #   install-deps.sh windows  the Windows cross build, its installer and
 #                            running it under wine (make windows, make test-windows)
 set -euo pipefail
@@ -27,19 +29,25 @@ test=(
 package=(
   dpkg-dev debhelper devscripts lintian file
 )
+# Both cross builds fetch and unpack Debian's source packages, and need the
+# native build's tools for their generated sources.
+cross=(build-essential cmake ninja-build pkg-config dpkg-dev fonts-ipafont-gothic)
+web=(
+  "${cross[@]}" emscripten nodejs
+)
 windows=(
-  g++-mingw-w64-x86-64-posix gcc-mingw-w64-x86-64-posix mingw-w64-tools
-  wine64 wine nsis zip unzip dpkg-dev fonts-ipafont-gothic
-  xvfb xauth xdotool imagemagick
+  "${cross[@]}" g++-mingw-w64-x86-64-posix gcc-mingw-w64-x86-64-posix mingw-w64-tools
+  wine64 wine nsis zip unzip xvfb xauth xdotool imagemagick
 )
 
 case "${1:-test}" in
   game) packages=("${game[@]}") ;;
   test) packages=("${game[@]}" "${test[@]}") ;;
   package) packages=("${package[@]}") ;;
+  web) packages=("${game[@]}" "${web[@]}") ;;
   windows) packages=("${game[@]}" "${windows[@]}") ;;
   *)
-    echo "usage: install-deps.sh [game|test|package|windows]" >&2
+    echo "usage: install-deps.sh [game|test|package|web|windows]" >&2
     exit 2
     ;;
 esac

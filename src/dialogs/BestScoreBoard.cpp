@@ -5,7 +5,7 @@
 
 #include "data/BestScoreTable.h"
 #include "dialogs/AtlasRegions.h"
-#include "platform/Text.h"
+#include "platform/ShiftJis.h"
 #include "platform/ui/Image.h"
 #include "platform/ui/Label.h"
 

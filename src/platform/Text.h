@@ -1,7 +1,6 @@
-// Japanese text: the font and Shift-JIS conversion.
+// Japanese text: the font, measuring and drawing one line.
 #pragma once
 
-#include <optional>
 #include <stdexcept>
 #include <string>
 #include <string_view>
@@ -9,16 +8,6 @@
 #include "platform/Bitmap.h"
 
 namespace plat {
-
-// Shift-JIS (code page 932) <-> UTF-8. Bytes that cannot be converted become
-// "?"; never throws.
-std::string SjisToUtf8(std::string_view sjis);
-std::string Utf8ToSjis(std::string_view utf8);
-// The same, or nothing when the C library's converter cannot be loaded (it
-// is missing, or memory ran out), where a "?" for every character would
-// lose the text.
-std::optional<std::string> TrySjisToUtf8(std::string_view sjis);
-std::optional<std::string> TryUtf8ToSjis(std::string_view utf8);
 
 // Thrown when no Japanese font is installed; the message names the package.
 class FontError : public std::runtime_error {

@@ -6,7 +6,7 @@
 
 #include "data/Globals.h"
 #include "data/MemberData.h"
-#include "platform/Text.h"
+#include "platform/ShiftJis.h"
 #include "platform/ui/Image.h"
 
 namespace {

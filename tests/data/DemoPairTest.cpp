@@ -12,6 +12,7 @@
 #include "data/MemberFile.h"
 #include "data/Wave.h"
 #include "platform/Files.h"
+#include "platform/ShiftJis.h"
 #include "platform/Text.h"
 
 namespace {

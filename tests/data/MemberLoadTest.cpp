@@ -7,7 +7,7 @@
 #include "LoaderHarness.h"
 #include "data/ByteOrder.h"
 #include "data/MemberFile.h"
-#include "platform/Text.h"
+#include "platform/ShiftJis.h"
 #include "support/Fixtures.h"
 
 namespace {

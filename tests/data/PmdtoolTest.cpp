@@ -12,7 +12,7 @@
 #include "data/ByteOrder.h"
 #include "data/MemberFile.h"
 #include "data/Wave.h"
-#include "platform/Text.h"
+#include "platform/ShiftJis.h"
 #include "support/Fixtures.h"
 #include "support/ToolRun.h"
 
@@ -734,6 +734,28 @@ TEST(Pmdtool, UnpackLeavesAFolderWithAManifestAsItWas) {
 
 // Unpack that cannot finish fails with the reason, and every file it
 // leaves is whole; the manifest, written last, is not there.
+// The captions convert through the game's own tables: a C library whose
+// converter cannot be loaded (as when memory runs out) changes nothing.
+TEST(Pmdtool, UnpackConvertsCaptionsWithoutTheCLibrarysConverter) {
+  auto recipe = fixtures::ValidPair();
+  recipe.Members[1].Actions[9].CaptionUtf8 = "まえ～うしろ①";
+  LoaderHarness t("pmdgconv");
+  t.Write("A.PMD", recipe);
+  const fs::path gconv = t.folder / "gconv";
+  fs::create_directories(gconv);
+  std::ofstream(gconv / "gconv-modules") << "module CP932// INTERNAL NOSUCH 1\n"
+                                            "module INTERNAL CP932// NOSUCH 1\n";
+  const fs::path bare = t.folder / "bare";
+  const ToolRun unpack = Pmdtool(t.folder, {"unpack", t.Path("A.PMD"), bare.string()}, 0,
+                                 {{"GCONV_PATH", gconv.string()}});
+  EXPECT_EQ(unpack.status, 0) << unpack.err;
+  const std::string manifest = ReadText(bare / "manifest.txt");
+  EXPECT_NE(manifest.find("まえ～うしろ①"), std::string::npos) << manifest;
+  const fs::path normal = t.folder / "normal";
+  ASSERT_EQ(Pmdtool(t.folder, {"unpack", t.Path("A.PMD"), normal.string()}).status, 0);
+  EXPECT_EQ(manifest, ReadText(normal / "manifest.txt"));
+}
+
 TEST(Pmdtool, UnpackThatCannotFinishFailsAndLeavesNoHalfFile) {
   auto recipe = fixtures::ValidPair();
   LoaderHarness t("pmdfull");
@@ -787,23 +809,6 @@ TEST(Pmdtool, UnpackThatCannotFinishFailsAndLeavesNoHalfFile) {
       /*unprivileged=*/true);
   EXPECT_EQ(status, 0);
   chmod(locked.c_str(), 0755);
-
-  // Captions without the C library's converter, as when memory runs out
-  // (glibc then cannot load its module and says the conversion is not
-  // supported): "?" for every character would lose them.
-  const fs::path gconv = t.folder / "gconv";
-  fs::create_directories(gconv);
-  std::ofstream(gconv / "gconv-modules") << "module CP932// INTERNAL NOSUCH 1\n"
-                                            "module INTERNAL CP932// NOSUCH 1\n";
-  const fs::path bare = t.folder / "bare";
-  const ToolRun unconverted = Pmdtool(t.folder, {"unpack", t.Path("A.PMD"), bare.string()}, 0,
-                                      {{"GCONV_PATH", gconv.string()}});
-  EXPECT_EQ(unconverted.status, 1);
-  EXPECT_NE(unconverted.err.find(t.Path("A.PMD") + ": the captions cannot be converted to UTF-8"),
-            std::string::npos)
-      << unconverted.err;
-  ExpectOneForm(unconverted.err);
-  expectOnlyWholeFiles(bare);
 
   // A block the game's loader leaves out for its size.
   t.Write("BIG.PMD", WithHugeSound(fixtures::MemberFileBytes(recipe), 1, 5));

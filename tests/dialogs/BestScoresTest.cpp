@@ -13,7 +13,7 @@
 #include "DialogRig.h"
 #include "dialogs/BestScores.h"
 #include "dialogs/fGetName.h"
-#include "platform/Text.h"
+#include "platform/ShiftJis.h"
 #include "platform/ui/Form.h"
 #include "support/Fixtures.h"
 

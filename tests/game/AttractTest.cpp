@@ -9,7 +9,7 @@
 #include <vector>
 
 #include "game/GameRig.h"
-#include "platform/Text.h"
+#include "platform/ShiftJis.h"
 #include "platform/ui/Panel.h"
 
 namespace {

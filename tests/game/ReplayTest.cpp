@@ -23,7 +23,7 @@
 #include <vector>
 
 #include "data/ByteOrder.h"
-#include "platform/Text.h"
+#include "platform/ShiftJis.h"
 #include "support/Fixtures.h"
 
 namespace {

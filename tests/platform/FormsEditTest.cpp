@@ -6,6 +6,7 @@
 #include <string>
 
 #include "FormsHarness.h"
+#include "platform/ShiftJis.h"
 #include "platform/Text.h"
 #include "platform/ui/Button.h"
 #include "platform/ui/Control.h"

@@ -1,5 +1,4 @@
-// Japanese text: Shift-JIS conversion, finding the font, measuring and
-// drawing one line.
+// Japanese text: finding the font, measuring and drawing one line.
 #include <gtest/gtest.h>
 
 #include <climits>
@@ -11,67 +10,6 @@
 
 namespace plat {
 namespace {
-
-struct SjisCase {
-  std::string utf8, sjis;
-};
-
-class SjisRoundTrip : public testing::TestWithParam<SjisCase> {};
-
-TEST_P(SjisRoundTrip, ConvertsBothWays) {
-  EXPECT_EQ(Utf8ToSjis(GetParam().utf8), GetParam().sjis);
-  EXPECT_EQ(SjisToUtf8(GetParam().sjis), GetParam().utf8);
-}
-
-INSTANTIATE_TEST_SUITE_P(Cases, SjisRoundTrip,
-                         testing::Values(SjisCase{"ぺるもら", "\x82\xd8\x82\xe9\x82\xe0\x82\xe7"},
-                                         SjisCase{"ｷｬﾝｾﾙ",
-                                                  "\xb7\xac\xdd\xbe\xd9"},  // half-width katakana
-                                         SjisCase{"十傑入りしました。",
-                                                  "\x8f\x5c\x8c\x86\x93\xfc\x82\xe8\x82\xb5"
-                                                  "\x82\xdc\x82\xb5\x82\xbd\x81\x42"},
-                                         SjisCase{"ABC 123&", "ABC 123&"}, SjisCase{"", ""}));
-
-struct BadBytesCase {
-  std::string in, out;
-};
-
-class SjisInvalidBytes : public testing::TestWithParam<BadBytesCase> {};
-
-TEST_P(SjisInvalidBytes, BecomeQuestionMarks) {
-  EXPECT_EQ(SjisToUtf8(GetParam().in), GetParam().out);
-}
-
-INSTANTIATE_TEST_SUITE_P(
-    Cases, SjisInvalidBytes,
-    testing::Values(BadBytesCase{"\x82", "?"},        // lead byte at the end
-                    BadBytesCase{"A\x82 B", "A? B"},  // bad trail byte
-                    BadBytesCase{"\xff\x80", "??"}, BadBytesCase{"\x82\xa0\xa0", "あ?"},
-                    BadBytesCase{std::string("a\0b", 3), std::string("a\0b", 3)}));
-
-class Utf8InvalidBytes : public testing::TestWithParam<BadBytesCase> {};
-
-TEST_P(Utf8InvalidBytes, BecomeOneQuestionMarkEach) {
-  EXPECT_EQ(Utf8ToSjis(GetParam().in), GetParam().out);
-}
-
-INSTANTIATE_TEST_SUITE_P(
-    Cases, Utf8InvalidBytes,
-    testing::Values(BadBytesCase{"\xc3", "?"}, BadBytesCase{"\xe3\x81", "?"},  // cut short
-                    BadBytesCase{"a\x80z", "a?z"},                             // stray continuation
-                    BadBytesCase{"\xf0\x9f\x98\x80!", "?!"},  // an emoji has no Shift-JIS
-                    BadBytesCase{"\xe3\x81\x82\xff\xe3\x81\x82", "\x82\xa0?\x82\xa0"}));
-
-TEST(Sjis, EveryByteValueConvertsWithoutHanging) {
-  std::string all;
-  for (int i = 0; i < 256; ++i) all.push_back(char(i));
-  for (int repeat = 0; repeat < 4; ++repeat) all += all;
-  const std::string utf8 = SjisToUtf8(all);
-  EXPECT_FALSE(utf8.empty());
-  EXPECT_FALSE(Utf8ToSjis(all).empty());
-  // What came out is valid UTF-8, so it converts back without loss of length.
-  EXPECT_EQ(SjisToUtf8(Utf8ToSjis(utf8)), utf8);
-}
 
 TEST(Font, AJapaneseFontIsFound) {
   const std::string& path = JapaneseFontPath();

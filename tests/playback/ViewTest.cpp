@@ -5,6 +5,7 @@
 
 #include <string>
 
+#include "platform/ShiftJis.h"
 #include "platform/Text.h"
 #include "platform/ui/Application.h"
 #include "platform/ui/Form.h"

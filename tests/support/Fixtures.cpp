@@ -19,7 +19,7 @@
 #include "data/MemberFileWriter.h"
 #include "data/Wave.h"
 #include "platform/ScratchFolder.h"
-#include "platform/Text.h"
+#include "platform/ShiftJis.h"
 
 namespace fixtures {
 

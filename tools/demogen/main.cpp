@@ -21,6 +21,7 @@
 #include "Scenery.h"
 #include "data/MemberFileWriter.h"
 #include "data/Wave.h"
+#include "platform/ShiftJis.h"
 #include "platform/Text.h"
 
 namespace {

@@ -5,6 +5,7 @@
 #include "Manifest.h"
 #include "data/Roles.h"
 #include "data/Wave.h"
+#include "platform/ShiftJis.h"
 #include "platform/Text.h"
 
 namespace pmd {

@@ -6,7 +6,7 @@
 #include "LoadedFile.h"
 #include "Manifest.h"
 #include "Messages.h"
-#include "platform/Text.h"
+#include "platform/ShiftJis.h"
 
 namespace pmd {
 

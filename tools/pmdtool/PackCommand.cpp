@@ -10,7 +10,7 @@
 #include "data/MemberFileWriter.h"
 #include "data/Wave.h"
 #include "platform/Files.h"
-#include "platform/Text.h"
+#include "platform/ShiftJis.h"
 #include "platform/authoring/MediaConvert.h"
 
 namespace pmd {

@@ -2,7 +2,6 @@
 // and a manifest that pack takes back.
 #include <cstdio>
 #include <filesystem>
-#include <optional>
 #include <stdexcept>
 
 #include "Checks.h"
@@ -12,7 +11,7 @@
 #include "Messages.h"
 #include "data/Wave.h"
 #include "platform/Files.h"
-#include "platform/Text.h"
+#include "platform/ShiftJis.h"
 #include "platform/authoring/MediaConvert.h"
 
 namespace pmd {
@@ -131,26 +130,15 @@ class Unpacker {
 
   // A line break would end the manifest line; the balloon shows one line.
   std::string CaptionText(const std::string& sjis, int m, int a) {
-    std::optional<std::string> text = plat::TrySjisToUtf8(sjis);
-    if (!text) NoConverter();
-    for (char& c : *text) {
+    std::string text = plat::SjisToUtf8(sjis);
+    for (char& c : text) {
       if (c == '\n' || c == '\r') c = ' ';
     }
-    const std::optional<std::string> back = plat::TryUtf8ToSjis(*text);
-    if (!back) NoConverter();
-    if (*back != sjis) {
+    if (plat::Utf8ToSjis(text) != sjis) {
       Note(Describe({Place::Action, m, a, 0}) +
            " has a caption that does not survive conversion to UTF-8 unchanged");
     }
-    return *text;
-  }
-
-  // Without the converter every caption would be written as "?".
-  [[noreturn]] void NoConverter() const {
-    Fail(
-        "the captions cannot be converted to UTF-8: the C library's Shift-JIS converter "
-        "cannot be loaded (memory ran out, or iconv's CP932 module is missing); close other "
-        "programs and try again");
+    return text;
   }
 
   // Writes a whole file or nothing; returns its name.

@@ -5,9 +5,10 @@
 
 #include <cstdlib>
 
+#include "platform/ShiftJis.h"
 #include "platform/Text.h"
+#include "platform/Utf8.h"
 #include "platform/ui/Look.h"
-#include "platform/ui/Utf8.h"
 
 namespace plat {
 

@@ -4,9 +4,9 @@
 #include <algorithm>
 #include <cctype>
 
+#include "platform/Utf8.h"
 #include "platform/ui/Application.h"
 #include "platform/ui/Form.h"
-#include "platform/ui/Utf8.h"
 
 namespace plat {
 

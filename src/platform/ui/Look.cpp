@@ -6,7 +6,7 @@
 #include <tuple>
 
 #include "platform/Text.h"
-#include "platform/ui/Utf8.h"
+#include "platform/Utf8.h"
 
 namespace plat::look {
 

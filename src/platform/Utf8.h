@@ -1,5 +1,6 @@
 // Character stepping in UTF-8 and Shift-JIS text, for the edit box, the
-// wrapping of the help viewer and the accelerators of captions.
+// wrapping of the help viewer, the accelerators of captions and the
+// Shift-JIS converter.
 #pragma once
 
 #include <cstdint>
