@@ -48,8 +48,8 @@ bool LoadFlag(plat::Registry& registry, const char* name) {
   return value && *value != 0;
 }
 
-// A store that cannot be written keeps the previous choice; the window is
-// closing and there is nobody left to tell.
+// A store that cannot be written keeps the previous choice, and says why on
+// standard error: the window is closing, and no box could be answered.
 void SaveFlag(plat::Registry& registry, const char* name, bool flag) {
   registry.WriteString(SubkeyPath(), name, flag ? "1" : "0");
 }

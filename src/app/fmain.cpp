@@ -389,5 +389,8 @@ void TFormMain::ShowGameOverMessage() {
 }
 
 void TFormMain::EnterBestScore() {
+  // The program's end cancelled the game-over box: the name box would only
+  // open behind a window that is going, and no name would be seen in it.
+  if (gameOverMsg_ && !gameOverMsg_->Answered()) return;
   BestScoreList.EnterBestScore(FScore, NameDialog());
 }

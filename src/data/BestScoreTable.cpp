@@ -3,6 +3,7 @@
 #include "data/BestScoreTable.h"
 
 #include <algorithm>
+#include <chrono>
 
 #include "platform/Files.h"
 
@@ -11,6 +12,9 @@ namespace {
 constexpr std::array<char, 4> kMagic = {'P', 'M', 'S', 'C'};
 constexpr size_t kMagicSize = 4;
 constexpr size_t kEntrySize = 11;
+// Another copy holds the scores' lock while it reads and writes 114 bytes;
+// one that holds it longer than this is stuck, and the player is told.
+constexpr std::chrono::milliseconds kLockPatience{3000};
 
 // ScoreDiv10 of a fresh table, best first; the names are AAA to JJJ.
 constexpr std::array<uint16_t, 10> kDefaultBestScores = {3400, 3200, 3000, 2200, 2000,
@@ -110,9 +114,31 @@ void LoadBestScoreFile(const std::filesystem::path& file, TBestScoreTable& table
   table.SetDefaults();
 }
 
-std::error_code SaveBestScoreFile(const std::filesystem::path& file, const TBestScoreTable& table) {
+std::filesystem::path BestScoreSource(const std::filesystem::path& file,
+                                      const std::filesystem::path& seed) {
+  std::error_code ec;
+  if (seed.empty() || std::filesystem::exists(std::filesystem::symlink_status(file, ec))) {
+    return file;
+  }
+  return seed;
+}
+
+BestScoreEntry EnterIntoBestScoreFile(const std::filesystem::path& file,
+                                      const std::filesystem::path& seed, int32_t score,
+                                      const std::string& sjisName, TBestScoreTable& table,
+                                      std::error_code& why) {
+  const std::optional<plat::FileLock> lock = plat::FileLock::Take(file, kLockPatience, &why);
+  // Without the lock the entry still goes into the table in memory.
+  if (lock) LoadBestScoreFile(BestScoreSource(file, seed), table);
+  const std::optional<size_t> rank = table.RankOf(score);
+  if (!rank) return BestScoreEntry::NoLongerTen;
+  table.Insert(*rank, score, sjisName);
+  if (!lock) return BestScoreEntry::NotSaved;
   TBestScoreTable image = table;
   image.SetMagic();
   // A longer file is not shortened.
-  return plat::SaveFile(file, image.ToBytes(), plat::OldTail::Keep, 0644);
+  why = plat::SaveFile(file, image.ToBytes(), plat::OldTail::Keep, 0644);
+  if (why) return BestScoreEntry::NotSaved;
+  table.SetMagic();
+  return BestScoreEntry::Saved;
 }

@@ -43,10 +43,29 @@ struct TBestScoreTable {
   void Insert(size_t rank, int32_t score, const std::string& sjisName);
 };
 
+// The file the table is read from: `file`, or, while nothing is there yet,
+// `seed` (an installed game's own copy; empty: none).
+std::filesystem::path BestScoreSource(const std::filesystem::path& file,
+                                      const std::filesystem::path& seed);
 // The table of the best-score file: its first 114 bytes when they begin
 // with the magic (a short file replacing only the bytes it holds), the
 // defaults otherwise. What a save killed halfway left is removed first.
 void LoadBestScoreFile(const std::filesystem::path& file, TBestScoreTable& table);
-// Writes the table, with the magic, over the file's first 114 bytes; a
-// longer file keeps the rest. Returns why it could not, or no error.
-std::error_code SaveBestScoreFile(const std::filesystem::path& file, const TBestScoreTable& table);
+
+// What entering a score into the file came to.
+enum class BestScoreEntry {
+  Saved,        // the file holds the score
+  NoLongerTen,  // the ten the file holds now all beat it: nothing written
+  NotSaved,     // the file could not be written
+};
+// Enters a finished game's score into the file as it is now, so that a
+// score another copy of the game saved meanwhile keeps its place: under the
+// lock every copy takes, `table` (as last loaded) is read again from
+// BestScoreSource(file, seed), the score is ranked into it and the table,
+// with the magic, is written over the file's first 114 bytes (a longer file
+// keeps the rest). `table` ends as entered, or as read when the score no
+// longer makes the ten. `why` tells why it could not be saved.
+BestScoreEntry EnterIntoBestScoreFile(const std::filesystem::path& file,
+                                      const std::filesystem::path& seed, int32_t score,
+                                      const std::string& sjisName, TBestScoreTable& table,
+                                      std::error_code& why);

@@ -2,6 +2,7 @@
 // warning that offers to try again while the file cannot be written.
 #include "dialogs/BestScores.h"
 
+#include <string>
 #include <system_error>
 
 #include "dialogs/fGetName.h"
@@ -17,31 +18,35 @@ TBestScores::TBestScores(const Parts& parts)
                                     .NameLabels = parts.NameLabels,
                                     .ApplyPalette = parts.ApplyPalette}) {}
 
-std::filesystem::path TBestScores::ReadPath() const {
-  std::error_code ec;
-  if (seed_.empty() || std::filesystem::exists(std::filesystem::symlink_status(FilePath(), ec))) {
-    return FilePath();
-  }
-  return seed_ / kBestScoreFileName;
+std::filesystem::path TBestScores::SeedPath() const {
+  return seed_.empty() ? std::filesystem::path() : seed_ / kBestScoreFileName;
 }
 
 void TBestScores::EnterBestScore(int32_t score, TFrm_YourName& nameDialog) {
   LoadBestScores();
-  const std::optional<size_t> rank = BestScores.RankOf(score);
-  if (!rank) return;
+  if (!BestScores.RankOf(score)) return;
+  const TBestScoreTable loaded = BestScores;
 
   nameDialog.ShowModal();
-  BestScores.Insert(*rank, score, nameDialog.Txt_YourName.SjisText());
+  const std::string name = nameDialog.Txt_YourName.SjisText();
 
   // Letter keys are game keys again.
   if (app_) app_->CloseInputMethod();
-  SaveBestScores();
+  SaveBestScores(loaded, score, name);
 }
 
-void TBestScores::SaveBestScores() {
+void TBestScores::SaveBestScores(const TBestScoreTable& loaded, int32_t score,
+                                 const std::string& sjisName) {
   for (;;) {
-    if (!SaveBestScoreFile(FilePath(), BestScores)) {
-      BestScores.SetMagic();
+    // Another copy of the game may have saved while the name was typed: the
+    // score is ranked into the file as it is now.
+    BestScores = loaded;
+    std::error_code why;
+    const BestScoreEntry entry =
+        EnterIntoBestScoreFile(FilePath(), SeedPath(), score, sjisName, BestScores, why);
+    if (entry != BestScoreEntry::NotSaved) {
+      // Also when the scores saved meanwhile left no room: the board shows
+      // the ten that beat it.
       DrawBestScores();
       return;
     }

@@ -7,6 +7,7 @@
 #include <cstdint>
 #include <filesystem>
 #include <functional>
+#include <string>
 
 #include "data/BestScoreTable.h"
 #include "dialogs/BestScoreBoard.h"
@@ -37,7 +38,7 @@ class TBestScores {
   TBestScoreTable BestScores;
 
   void PrepareBestScoreBoard() { board_.PrepareBestScoreBoard(); }
-  void LoadBestScores() { LoadBestScoreFile(ReadPath(), BestScores); }
+  void LoadBestScores() { LoadBestScoreFile(BestScoreSource(FilePath(), SeedPath()), BestScores); }
   void DrawBestScores() { board_.DrawBestScores(BestScores); }
   // The finished game's score; shows the name dialog when it enters.
   void EnterBestScore(int32_t score, TFrm_YourName& nameDialog);
@@ -45,10 +46,13 @@ class TBestScores {
   std::filesystem::path FilePath() const { return folder_ / kBestScoreFileName; }
 
  private:
-  // The file the scores are read from.
-  std::filesystem::path ReadPath() const;
-  // Writes the table until it succeeds or the player gives up.
-  void SaveBestScores();
+  // The installed copy, read until the first save makes FilePath(); empty:
+  // none.
+  std::filesystem::path SeedPath() const;
+  // Enters the score into the file as it is now, again and again while it
+  // cannot be written and the player asks to try again. `loaded` is the
+  // table as it was loaded before the name dialog.
+  void SaveBestScores(const TBestScoreTable& loaded, int32_t score, const std::string& sjisName);
 
   std::filesystem::path folder_;
   std::filesystem::path seed_;

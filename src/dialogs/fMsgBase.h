@@ -42,6 +42,9 @@ class TFrm_MessageBox : public plat::Form {
   plat::Image Img_Button;
 
   plat::PalettePtr GetPalette() override;
+  // Whether the last showing ended through the button. The box has no
+  // other way out of its own, so any other end was the program's.
+  bool Answered() const { return ModalResult() == plat::mrOk; }
 
  protected:
   void FormCreate();

@@ -5,6 +5,7 @@
 // never leaves half a file behind.
 #pragma once
 
+#include <chrono>
 #include <cstdint>
 #include <filesystem>
 #include <optional>
@@ -79,8 +80,35 @@ std::error_code SaveFile(const std::filesystem::path& file, std::span<const uint
 
 // Removes the temporary files that saving `file` left behind when the
 // program was killed between making one and renaming it (.NAME.XXXXXX
-// beside the file a link names), so none outlives the next run.
+// beside the file a link names), so none outlives the next run. A temporary
+// that another copy of the program is still writing is left alone: each is
+// locked by its writer until it has been renamed.
 void RemoveStaleTemporaries(const std::filesystem::path& file);
+
+// An advisory lock that every copy of the program takes on `file` before it
+// reads the file to write it back, so that no copy writes over what another
+// wrote in between. It lies on a hidden lock file beside the file a link
+// names (.NAME.lock, made once and kept: the file itself is replaced by
+// every save), or, where the folder takes no new file, on the file itself,
+// which is then written in place. The system drops it with the process: a
+// copy killed while holding it keeps nobody out.
+class FileLock {
+ public:
+  // Waits up to `patience` while another copy holds the lock; none, with
+  // why, when it cannot be had.
+  static std::optional<FileLock> Take(const std::filesystem::path& file,
+                                      std::chrono::milliseconds patience,
+                                      std::error_code* why = nullptr);
+  FileLock(FileLock&& other) noexcept;
+  FileLock& operator=(FileLock&& other) noexcept;
+  FileLock(const FileLock&) = delete;
+  FileLock& operator=(const FileLock&) = delete;
+  ~FileLock();
+
+ private:
+  explicit FileLock(int fd) : fd_(fd) {}
+  int fd_ = -1;
+};
 
 // Whether the real user may make files in `folder`.
 bool FolderWritable(const std::filesystem::path& folder);

@@ -2,6 +2,7 @@
 
 #include <algorithm>
 #include <cstdint>
+#include <cstdio>
 #include <string_view>
 #include <system_error>
 
@@ -168,7 +169,7 @@ std::string Registry::Text(const std::string* only) const {
   return text;
 }
 
-bool Registry::Save(const std::string& written) const {
+std::error_code Registry::Save(const std::string& written) const {
   std::string text = Text(nullptr);
   // A store grown past what is read back keeps what was just written
   // rather than lose everything at the next start.
@@ -177,15 +178,23 @@ bool Registry::Save(const std::string& written) const {
   std::error_code ec;
   if (!dir.empty()) {
     std::filesystem::create_directories(dir, ec);
-    if (ec) return false;
+    if (ec) return ec;
   }
   // Settings are the player's own: a new store is not for others to read.
-  return !SaveFile(file_, std::span(reinterpret_cast<const uint8_t*>(text.data()), text.size()),
-                   OldTail::Drop, 0600);
+  return SaveFile(file_, std::span(reinterpret_cast<const uint8_t*>(text.data()), text.size()),
+                  OldTail::Drop, 0600);
 }
 
 bool Registry::SaveOrReload(const std::string& written) {
-  if (Save(written)) return true;
+  const std::error_code why = Save(written);
+  if (!why) return true;
+  // The player's choice is lost at the end of the run: one line says where
+  // and why, without repeating itself at every later save.
+  if (why != told_) {
+    std::fprintf(stderr, "pelmora: the settings cannot be kept in %s: %s\n", file_.c_str(),
+                 why.message().c_str());
+    told_ = why;
+  }
   // A failed save leaves the file as it was, so reading it again drops the
   // change that could not be kept.
   Load();

@@ -6,6 +6,7 @@
 #include <map>
 #include <optional>
 #include <string>
+#include <system_error>
 
 namespace plat {
 
@@ -38,9 +39,11 @@ class Registry {
   // The file's text: every key, or the `only` one.
   std::string Text(const std::string* only) const;
   // Saves the store; `written` is the key just written, kept should the
-  // store have grown too large for the rest.
-  bool Save(const std::string& written) const;
-  // Saves; on failure forgets the unsaved change. False when not saved.
+  // store have grown too large for the rest. Returns why it could not.
+  std::error_code Save(const std::string& written) const;
+  // Saves; on failure forgets the unsaved change and says so on standard
+  // error, naming the file and the reason (once for each reason). False when
+  // not saved.
   bool SaveOrReload(const std::string& written);
   // Adds the key (its parents exist through it); false when the key path
   // is not valid.
@@ -50,6 +53,7 @@ class Registry {
   // key (as first written) -> value name -> value; a key's parents are not
   // held, they exist through it
   std::map<std::string, Values, NoCaseLess> keys_;
+  std::error_code told_;  // the last reason a save failed, once said
 };
 
 }  // namespace plat

@@ -117,6 +117,15 @@ struct Rig {
     Watch();
   }
   std::vector<std::string> boxCaptions;
+  // Hands the open box to `fn` each millisecond from now on, while it is
+  // unanswered.
+  void OnBoxes(std::function<void(plat::Form&)> fn) {
+    app.Loop().AddDeadline(clock.Now() + kMs, [this, fn] {
+      plat::Form* box = app.TopModal();
+      if (box && box->ModalResult() == plat::mrNone) fn(*box);
+      OnBoxes(fn);
+    });
+  }
 
   plat::VirtualClock clock;
   plat::Application app;

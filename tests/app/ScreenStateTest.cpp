@@ -8,6 +8,7 @@
 #include "AppRig.h"
 #include "data/Globals.h"
 #include "dialogs/fGetName.h"
+#include "platform/ShiftJis.h"
 
 namespace {
 
@@ -298,6 +299,54 @@ TEST(Play, ALostGameEntersItsScoreAndReturnsToTheTitle) {
     if (ownFolder) {
       EXPECT_FALSE(std::filesystem::exists(rig.folder / "PELMORA.BTS"));
     }
+  }
+}
+
+// The window destroyed or its connection gone (the desktop asks the program
+// to end) while a box of the game's end is open: a score is saved only
+// under a name the player saw in the name box.
+TEST(Play, AnEndFromOutsideSavesTheScoreOnlyFromANameBoxThePlayerSaw) {
+  const struct {
+    const char* Label;
+    bool AtNameBox;
+  } cases[] = {{"with the game-over box open", false}, {"with the name box open", true}};
+  for (const auto& c : cases) {
+    SCOPED_TRACE(c.Label);
+    Rig rig{1};
+    TFormMain& form = rig.CreateAndShow();
+    rig.KeyPress(' ');
+    RunToBeatPhase(rig);
+    form.Score() = 40000;
+    form.NameDialog().Txt_YourName.SetText("ぺる");  // the last player's name
+    bool ended = false;
+    std::vector<bool> nameBoxes;  // for each box, whether it was the name box
+    rig.OnBoxes([&](plat::Form& box) {
+      if (ended) return;
+      nameBoxes.push_back(&box == &form.NameDialog());
+      if (nameBoxes.back() != c.AtNameBox) {
+        box.SetModalResult(plat::mrOk);
+        return;
+      }
+      plat::InputEvent quit;
+      quit.Type = Kind::QuitRequest;
+      rig.app.Loop().Post(quit);
+      ended = true;
+    });
+    rig.KeyDown('Z');  // out of turn: the game is lost
+    ASSERT_TRUE(rig.RunUntil([&] { return Closed(rig); }, 60000));
+    const std::filesystem::path file = rig.folder / "PELMORA.BTS";
+    if (!c.AtNameBox) {
+      EXPECT_EQ(nameBoxes, std::vector<bool>{false});
+      EXPECT_FALSE(std::filesystem::exists(file)) << "a score was saved under a name nobody saw";
+      continue;
+    }
+    EXPECT_EQ(nameBoxes, (std::vector<bool>{false, true}));
+    std::ifstream in(file, std::ios::binary);
+    const std::vector<uint8_t> bytes{std::istreambuf_iterator<char>(in), {}};
+    TBestScoreTable table;
+    table.ReadBytes(bytes);
+    EXPECT_EQ(table.Entries[0].ScoreDiv10, 4000);
+    EXPECT_EQ(plat::SjisToUtf8(table.Entries[0].NameBytes()), "ぺる") << "what the box held";
   }
 }
 

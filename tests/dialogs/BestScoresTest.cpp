@@ -2,6 +2,8 @@
 // defaults, the board, entering a new score and saving it.
 #include <gtest/gtest.h>
 #include <sys/stat.h>
+#include <sys/wait.h>
+#include <unistd.h>
 
 #include <algorithm>
 #include <filesystem>
@@ -484,13 +486,113 @@ TEST_F(BestScoreTest, UntilTheFirstSaveTheScoresComeFromTheSeedCopy) {
   EXPECT_EQ(RowsOf(board.BestScores), mine);
 }
 
+// --- two copies of the game at once ---
+
+// Another copy of the game enters a score into the file, as the board does
+// once its player has typed the name.
+void EnterAsAnotherCopy(const fs::path& file, int32_t score, const std::string& name) {
+  TBestScoreTable theirs;
+  LoadBestScoreFile(file, theirs);
+  std::error_code why;
+  EXPECT_EQ(EnterIntoBestScoreFile(file, {}, score, name, theirs, why), BestScoreEntry::Saved)
+      << why.message();
+}
+
+TEST_F(BestScoreTest, ScoresAnotherCopySavedWhileTheNameWasTypedAreKept) {
+  const struct {
+    const char* Label;
+    int32_t Theirs, Ours;
+    std::vector<Row> Expected;
+  } cases[] = {
+      {"theirs below ours", 24000, 25000,
+       Inserted(Inserted(kDefaults, 3, {2400, "BBB"}), 3, {2500, "AAA"})},
+      {"theirs above ours", 25000, 24000,
+       Inserted(Inserted(kDefaults, 3, {2500, "BBB"}), 4, {2400, "AAA"})},
+      // Saved first, theirs is the older of two equal scores.
+      {"equal scores", 25000, 25000,
+       Inserted(Inserted(kDefaults, 3, {2500, "BBB"}), 4, {2500, "AAA"})},
+      {"theirs moves ours down to the tenth place", 40000, 2010,
+       Inserted(Inserted(kDefaults, 0, {4000, "BBB"}), 9, {201, "AAA"})},
+  };
+  for (const auto& c : cases) {
+    SCOPED_TRACE(c.Label);
+    fs::remove_all(file);
+    StartUp();
+    rig.Script({[&](plat::Form&) {
+      EnterAsAnotherCopy(file, c.Theirs, "BBB");
+      nameDialog.Txt_YourName.SetText("AAA");
+      rig.Enter();
+    }});
+    board.EnterBestScore(c.Ours, nameDialog);
+    EXPECT_EQ(ReadAll(file), FileImage(c.Expected));
+    EXPECT_EQ(Shown(), c.Expected);
+  }
+}
+
+TEST_F(BestScoreTest, AScoreTheOtherCopyPushedOutOfTheTenWritesNothing) {
+  StartUp();
+  const std::vector<uint8_t> better = FileImage(std::vector<Row>(10, {9000, "ZZZ"}));
+  rig.Script({[&](plat::Form&) {
+    fixtures::WriteFile(file, better);
+    nameDialog.Txt_YourName.SetText("AAA");
+    rig.Enter();
+  }});
+  board.EnterBestScore(25000, nameDialog);
+  EXPECT_EQ(ReadAll(file), better);
+  EXPECT_EQ(Shown(), std::vector<Row>(10, {9000, "ZZZ"})) << "the board shows the ten as they are";
+}
+
+// Copies in processes of their own, each saving one score after another:
+// under the lock none writes over a score another saved meanwhile.
+TEST(BestScoreCopies, CopiesSavingAtTheSameMomentKeepEveryScoreThatBelongsInTheTen) {
+  const fs::path file = fixtures::TempFolder("copies") / "PELMORA.BTS";
+  constexpr int kCopies = 4, kScoresEach = 5;
+  const auto scoreOf = [](int copy, int i) { return 35000 + 10 * (i * kCopies + copy); };
+  std::vector<pid_t> children;
+  std::fflush(nullptr);
+  for (int copy = 0; copy < kCopies; ++copy) {
+    const pid_t child = ::fork();
+    ASSERT_GE(child, 0);
+    if (child == 0) {
+      int failures = 0;
+      for (int i = 0; i < kScoresEach; ++i) {
+        TBestScoreTable table;
+        LoadBestScoreFile(file, table);
+        std::error_code why;
+        const std::string name = "C" + std::to_string(copy) + "-" + std::to_string(i);
+        // A score that the others' pushed out of the ten is no failure.
+        failures += EnterIntoBestScoreFile(file, {}, scoreOf(copy, i), name, table, why) ==
+                    BestScoreEntry::NotSaved;
+      }
+      ::_exit(failures);
+    }
+    children.push_back(child);
+  }
+  for (const pid_t child : children) {
+    int status = 0;
+    ASSERT_EQ(::waitpid(child, &status, 0), child);
+    EXPECT_TRUE(WIFEXITED(status) && WEXITSTATUS(status) == 0) << "a copy could not save";
+  }
+  std::vector<int32_t> all;
+  for (int copy = 0; copy < kCopies; ++copy) {
+    for (int i = 0; i < kScoresEach; ++i) all.push_back(scoreOf(copy, i) / 10);
+  }
+  std::sort(all.rbegin(), all.rend());
+  TBestScoreTable saved;
+  LoadBestScoreFile(file, saved);
+  ASSERT_TRUE(saved.HasMagic());
+  for (size_t k = 0; k < 10; ++k) EXPECT_EQ(saved.Entries[k].ScoreDiv10, all[k]) << "rank " << k;
+}
+
 // --- when the file cannot be written ---
 
-// Files in the folder besides the best-score file: none may be left over.
+// Files in the folder besides the best-score file and the lock file every
+// copy of the game takes: none may be left over.
 std::vector<std::string> Leftovers(const fs::path& folder) {
   std::vector<std::string> names;
   for (const auto& e : fs::directory_iterator(folder)) {
-    if (e.path().filename() != "PELMORA.BTS") names.push_back(e.path().filename().string());
+    const std::string name = e.path().filename().string();
+    if (name != "PELMORA.BTS" && name != ".PELMORA.BTS.lock") names.push_back(name);
   }
   return names;
 }

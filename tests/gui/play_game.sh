@@ -17,12 +17,8 @@ make_program_folder with-pairs
 readonly DEFAULT_SCORES=(34000 32000 30000 22000 20000 18000 14000 2500 2000 1500)
 readonly NAME=E2E
 
-# The chant: the side each bar of level 1 calls for, whoever owns the bar,
-# from the tick log of pelmora-sim, which runs the same game code. Made in
-# the background while the program starts: one line "BAR SIDE" per bar.
-"$BIN_DIR/pelmora-sim" --log tick --until-bar 99 "$PROG_DIR" 2>/dev/null |
-  sed -n 's/^[0-9]* tick level=1 bar=\([0-9]*\) .* call=\([78]\) .*/\1 \2/p' |
-  uniq | sed 's/ 7$/ L/; s/ 8$/ R/' >"$WORK/calls.txt" &
+# The chant, made in the background while the program starts.
+write_chant "$WORK/calls.txt" &
 calls_pid=$!
 
 start_program
@@ -38,14 +34,8 @@ readonly LIT0 UNLIT3 LIT3 LIT4
 readonly LATE=(count "$LIT4" "$(gauge_cell 5)!=$GAUGE_UNLIT" "$(gauge_cell 6)!=$GAUGE_UNLIT")
 readonly TICK_MS=160
 
-# Who leads: when the level message goes, the leading member performs the
-# first introduction action alone. The probe remembers the views beside the
-# message panel and reports the first change.
-mapfile -t intro < <("$PROBE" "$WID" snap within 30000 changed 204x304+8+8 203x304+421+8)
-[ "${#intro[@]}" = 2 ] || fail "neither member moved after the level message"
-lead=$(awk -v l="${intro[0]}" -v r="${intro[1]}" \
-  'BEGIN { print (l >= 0.01 && r < 0.002) ? 0 : (r >= 0.01 && l < 0.002) ? 1 : "" }')
-[ -n "$lead" ] || fail "not one member alone began the introduction (views changed by ${intro[*]})"
+find_leader
+lead=$LEAD
 wait "$calls_pid" || fail "pelmora-sim did not give the chant"
 # The bars run leader, the other member, player: the player's are those
 # with (lead + bar - 1) mod 3 = 2.

@@ -4,6 +4,7 @@
 #include <fcntl.h>
 #include <gtest/gtest.h>
 #include <signal.h>
+#include <sys/file.h>
 #include <sys/stat.h>
 #include <sys/wait.h>
 #include <unistd.h>
@@ -11,6 +12,7 @@
 #include <algorithm>
 #include <chrono>
 #include <filesystem>
+#include <optional>
 #include <random>
 #include <thread>
 
@@ -266,6 +268,114 @@ TEST(SavingFiles, StaleTemporariesOfOurOwnAreRemovedAndNothingElse) {
   EXPECT_EQ(Names(folder), (std::vector<std::string>{".OTHER.BTS.abcdef", ".PELMORA.BTS.folder",
                                                      ".PELMORA.BTS.short", ".PELMORA.BTS.toolong1",
                                                      "PELMORA.BTS"}));
+}
+
+// A copy of the program in the middle of a save holds its temporary locked:
+// another copy's clean-up leaves it alone until the writer is gone.
+TEST(SavingFiles, ATemporaryAnotherCopyIsStillWritingIsLeftAlone) {
+  const fs::path folder = fixtures::TempFolder("live");
+  const fs::path file = folder / "PELMORA.BTS";
+  const fs::path temporary = folder / ".PELMORA.BTS.Wr1tng";
+  WriteFile(temporary, {1, 2});
+  const int writer = ::open(temporary.c_str(), O_RDWR | O_CLOEXEC);
+  ASSERT_GE(writer, 0);
+  ASSERT_EQ(::flock(writer, LOCK_EX), 0);
+  plat::RemoveStaleTemporaries(file);
+  EXPECT_FALSE(plat::SaveFile(file, Bytes{7}));
+  EXPECT_EQ(Names(folder), (std::vector<std::string>{".PELMORA.BTS.Wr1tng", "PELMORA.BTS"}));
+  ::close(writer);
+  plat::RemoveStaleTemporaries(file);
+  EXPECT_EQ(Names(folder), std::vector<std::string>{"PELMORA.BTS"});
+}
+
+// --- the lock copies take before they read a file to write it back ---
+
+constexpr std::chrono::milliseconds kNoWait{0};
+
+TEST(FileLocks, OneHolderAtATimeAndTheLockGoesWithItsHolder) {
+  const fs::path folder = fixtures::TempFolder("lock");
+  const fs::path file = folder / "PELMORA.BTS";
+  std::optional<plat::FileLock> held = plat::FileLock::Take(file, kNoWait);
+  ASSERT_TRUE(held);
+  std::error_code why;
+  EXPECT_FALSE(plat::FileLock::Take(file, kNoWait, &why));
+  EXPECT_EQ(why, std::errc::resource_unavailable_try_again);
+  // Through a link the file's own folder is locked.
+  const fs::path elsewhere = fixtures::TempFolder("lock_link");
+  fs::create_symlink(file, elsewhere / "PELMORA.BTS");
+  EXPECT_FALSE(plat::FileLock::Take(elsewhere / "PELMORA.BTS", kNoWait));
+  held.reset();
+  EXPECT_TRUE(plat::FileLock::Take(file, kNoWait));
+  EXPECT_EQ(Names(folder), std::vector<std::string>{".PELMORA.BTS.lock"})
+      << "one lock file, made once and kept";
+  // No folder to lock in: why says so.
+  EXPECT_FALSE(plat::FileLock::Take(folder / "none" / "PELMORA.BTS", kNoWait, &why));
+  EXPECT_EQ(why, std::errc::no_such_file_or_directory);
+}
+
+TEST(FileLocks, ALinkOrAPipeInTheLockFilesPlaceIsNotFollowedNorWaitedOn) {
+  const fs::path folder = fixtures::TempFolder("lock_odd");
+  fs::create_symlink(folder / "made-through-the-link", folder / ".PELMORA.BTS.lock");
+  EXPECT_FALSE(plat::FileLock::Take(folder / "PELMORA.BTS", kNoWait));
+  EXPECT_FALSE(fs::exists(folder / "made-through-the-link"));
+  ASSERT_EQ(::mkfifo((folder / ".OTHER.BTS.lock").c_str(), 0600), 0);
+  std::error_code why;
+  EXPECT_FALSE(plat::FileLock::Take(folder / "OTHER.BTS", kNoWait, &why));
+  EXPECT_EQ(why, plat::FileError::NotRegular);
+}
+
+TEST(FileLocks, InAFolderThatTakesNoNewFileTheFileItselfHoldsTheLock) {
+  const fs::path folder = FolderForNobody("lock_inplace", /*writable=*/false);
+  const fs::path file = folder / "PELMORA.BTS";
+  WriteFile(file, {1});
+  ::chown(file.c_str(), kNobody, kNobody);
+  EXPECT_EQ(RunInChild(
+                [&] {
+                  const std::optional<plat::FileLock> first = plat::FileLock::Take(file, kNoWait);
+                  return first && !plat::FileLock::Take(file, kNoWait) ? 0 : 1;
+                },
+                /*unprivileged=*/true),
+            0);
+  if (::getuid() == 0) {
+    EXPECT_EQ(Names(folder), std::vector<std::string>{"PELMORA.BTS"});
+  }
+}
+
+TEST(FileLocks, ACopyKilledWhileHoldingTheLockKeepsNobodyOut) {
+  const fs::path file = fixtures::TempFolder("killed_holder") / "PELMORA.BTS";
+  int ready[2];
+  ASSERT_EQ(::pipe(ready), 0);
+  std::fflush(nullptr);
+  const pid_t child = ::fork();
+  ASSERT_GE(child, 0);
+  if (child == 0) {
+    const std::optional<plat::FileLock> lock =
+        plat::FileLock::Take(file, std::chrono::milliseconds(10000));
+    const char ok = lock ? 'y' : 'n';
+    [[maybe_unused]] const ssize_t n = ::write(ready[1], &ok, 1);
+    for (;;) ::pause();
+  }
+  char ok = 0;
+  ASSERT_EQ(::read(ready[0], &ok, 1), 1);
+  ::close(ready[0]);
+  ::close(ready[1]);
+  EXPECT_EQ(ok, 'y');
+  EXPECT_FALSE(plat::FileLock::Take(file, kNoWait)) << "the other copy holds it";
+  ::kill(child, SIGKILL);
+  ::waitpid(child, nullptr, 0);
+  EXPECT_TRUE(plat::FileLock::Take(file, kNoWait));
+}
+
+TEST(FileLocks, TakingWaitsForAHolderThatLetsGoInTime) {
+  const fs::path file = fixtures::TempFolder("lock_wait") / "PELMORA.BTS";
+  std::optional<plat::FileLock> held = plat::FileLock::Take(file, kNoWait);
+  ASSERT_TRUE(held);
+  std::thread holder([&held] {
+    std::this_thread::sleep_for(std::chrono::milliseconds(50));
+    held.reset();
+  });
+  EXPECT_TRUE(plat::FileLock::Take(file, std::chrono::milliseconds(20000)));
+  holder.join();
 }
 
 }  // namespace

@@ -7,6 +7,7 @@
 #include <sys/stat.h>
 
 #include <fstream>
+#include <functional>
 #include <iterator>
 #include <string>
 
@@ -214,6 +215,59 @@ TEST_F(RegistryTest, FailedWriteLeavesTheOldStoreIntact) {
     ++entries;
   }
   EXPECT_EQ(entries, 1);
+}
+
+// A choice the store cannot keep is said on standard error: one line that
+// names the store and the reason, not repeated at every later save.
+TEST_F(RegistryTest, AStoreThatCannotBeWrittenSaysWhereAndWhyOnce) {
+  const struct {
+    const char* Label;
+    std::function<void()> Make;
+    bool DiskFull;  // no file may grow beyond a few bytes
+    std::string Reason;
+  } cases[] = {
+      {"a file where its folder should be", [&] { WriteText(dir / "pelmora", "not a folder"); },
+       false, "Not a directory"},
+      {"a folder in its place", [&] { fs::create_directories(file / "inside"); }, false,
+       "not a regular file"},
+      // A store larger than the limit, and the line shorter.
+      {"the disk full",
+       [&] {
+         fs::create_directories(file.parent_path());
+         WriteText(file, "[Software\\Other]\n\"Big\"=\"" + std::string(4000, 'x') + "\"\n");
+       },
+       true, "File too large"},
+  };
+  for (const auto& c : cases) {
+    SCOPED_TRACE(c.Label);
+    fs::remove_all(dir / "pelmora");
+    c.Make();
+    Registry reg(file);
+    rlimit old{};
+    ASSERT_EQ(getrlimit(RLIMIT_FSIZE, &old), 0);
+    const auto oldHandler = signal(SIGXFSZ, SIG_IGN);
+    if (c.DiskFull) {
+      rlimit small = old;
+      small.rlim_cur = 1024;
+      ASSERT_EQ(setrlimit(RLIMIT_FSIZE, &small), 0);
+    }
+    ::testing::internal::CaptureStderr();
+    const bool first = reg.WriteString(kKey, "IsFukidashi", "1");
+    const bool second = reg.WriteString(kKey, "IsFukidashi", "0");
+    const std::string said = ::testing::internal::GetCapturedStderr();
+    setrlimit(RLIMIT_FSIZE, &old);
+    signal(SIGXFSZ, oldHandler);
+    EXPECT_FALSE(first);
+    EXPECT_FALSE(second);
+    EXPECT_EQ(said,
+              "pelmora: the settings cannot be kept in " + file.string() + ": " + c.Reason + "\n");
+  }
+  // A store that can be written says nothing.
+  fs::remove_all(dir / "pelmora");
+  Registry reg(file);
+  ::testing::internal::CaptureStderr();
+  EXPECT_TRUE(reg.WriteString(kKey, "IsFukidashi", "1"));
+  EXPECT_EQ(::testing::internal::GetCapturedStderr(), "");
 }
 
 TEST_F(RegistryTest, APipeInTheStoresPlaceIsNeitherWaitedOnNorReplaced) {

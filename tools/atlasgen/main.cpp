@@ -3,13 +3,13 @@
 //
 //   atlasgen OUT.cpp [OUT.bmp]
 #include <cstdio>
-#include <exception>
 #include <fstream>
 #include <stdexcept>
 #include <string>
 #include <vector>
 
 #include "AtlasArt.h"
+#include "ToolMain.h"
 #include "app/uPltData.h"
 
 namespace {
@@ -60,19 +60,16 @@ std::string SourceFor(const std::vector<uint8_t>& bmp) {
 }  // namespace
 
 int main(int argc, char** argv) {
-  if (argc < 2 || argc > 3) {
-    std::fprintf(stderr, "usage: atlasgen OUT.cpp [OUT.bmp]\n");
-    return 2;
-  }
-  try {
+  return RunTool("atlasgen", [&] {
+    if (argc < 2 || argc > 3) {
+      std::fprintf(stderr, "usage: atlasgen OUT.cpp [OUT.bmp]\n");
+      return 2;
+    }
     const atlasgen::Canvas atlas = atlasgen::DrawAtlas();
     CheckIndices(atlas);
     const std::vector<uint8_t> bmp = atlas.ToBitmap().ToBmp8(ColourTable());
     WriteFile(argv[1], SourceFor(bmp));
     if (argc == 3) WriteFile(argv[2], std::string(bmp.begin(), bmp.end()));
-  } catch (const std::exception& e) {
-    std::fprintf(stderr, "atlasgen: %s\n", e.what());
-    return 1;
-  }
-  return 0;
+    return 0;
+  });
 }

@@ -8,7 +8,6 @@
 
 #include <cstdint>
 #include <cstdio>
-#include <exception>
 #include <fstream>
 #include <map>
 #include <optional>
@@ -17,6 +16,7 @@
 #include <utility>
 #include <vector>
 
+#include "ToolMain.h"
 #include "platform/Utf8.h"
 
 namespace {
@@ -170,19 +170,16 @@ std::string SourceFor(const Tables& t) {
 }  // namespace
 
 int main(int argc, char** argv) {
-  if (argc != 2) {
-    std::fprintf(stderr, "usage: cp932gen OUT.cpp\n");
-    return 2;
-  }
-  try {
+  return RunTool("cp932gen", [&] {
+    if (argc != 2) {
+      std::fprintf(stderr, "usage: cp932gen OUT.cpp\n");
+      return 2;
+    }
     const std::string text = SourceFor(Build());
     std::ofstream out(argv[1], std::ios::binary | std::ios::trunc);
     out.write(text.data(), std::streamsize(text.size()));
     out.close();
     if (!out) throw std::runtime_error(std::string("cannot write ") + argv[1]);
-  } catch (const std::exception& e) {
-    std::fprintf(stderr, "cp932gen: %s\n", e.what());
-    return 1;
-  }
-  return 0;
+    return 0;
+  });
 }

@@ -7,7 +7,6 @@
 // With --sheets it also writes one picture per action showing its
 // keyframes as the game composes them, for looking the pair over.
 #include <cstdio>
-#include <exception>
 #include <filesystem>
 #include <fstream>
 #include <iterator>
@@ -19,6 +18,7 @@
 #include "Actions.h"
 #include "Cells.h"
 #include "Scenery.h"
+#include "ToolMain.h"
 #include "data/MemberFileWriter.h"
 #include "data/Wave.h"
 #include "platform/ShiftJis.h"
@@ -187,17 +187,14 @@ void Generate(const fs::path& source, const fs::path& out, bool sheets) {
 }  // namespace
 
 int main(int argc, char** argv) {
-  const std::vector<std::string> args(argv + 1, argv + argc);
-  const bool sheets = args.size() == 3 && args[2] == "--sheets";
-  if (args.size() != 2 && !sheets) {
-    std::fprintf(stderr, "usage: demogen PAIR.pair OUTDIR [--sheets]\n");
-    return 2;
-  }
-  try {
+  return RunTool("demogen", [&] {
+    const std::vector<std::string> args(argv + 1, argv + argc);
+    const bool sheets = args.size() == 3 && args[2] == "--sheets";
+    if (args.size() != 2 && !sheets) {
+      std::fprintf(stderr, "usage: demogen PAIR.pair OUTDIR [--sheets]\n");
+      return 2;
+    }
     Generate(args[0], args[1], sheets);
     return 0;
-  } catch (const std::exception& e) {
-    std::fprintf(stderr, "demogen: %s\n", e.what());
-    return 1;
-  }
+  });
 }

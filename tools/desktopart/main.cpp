@@ -5,7 +5,6 @@
 //
 //   desktopart ICON_FOLDER SHOT_FOLDER PAIR_FOLDER
 #include <cstdio>
-#include <exception>
 #include <filesystem>
 #include <fstream>
 #include <sstream>
@@ -14,6 +13,7 @@
 #include <vector>
 
 #include "Simulator.h"
+#include "ToolMain.h"
 #include "app/Atlas.h"
 #include "app/GameIcon.h"
 #include "app/fmain.h"
@@ -43,11 +43,11 @@ void WriteWindow(sim::Simulator& game, const fs::path& file) {
 }  // namespace
 
 int main(int argc, char** argv) {
-  if (argc != 4) {
-    std::fprintf(stderr, "usage: desktopart ICON_FOLDER SHOT_FOLDER PAIR_FOLDER\n");
-    return 2;
-  }
-  try {
+  return RunTool("desktopart", [&] {
+    if (argc != 4) {
+      std::fprintf(stderr, "usage: desktopart ICON_FOLDER SHOT_FOLDER PAIR_FOLDER\n");
+      return 2;
+    }
     const plat::Bitmap atlas = LoadBackgroundAtlas();
     for (int size : kIconSizes) {
       WritePng(fs::path(argv[1]) / (std::to_string(size) + ".png"), DrawGameIcon(atlas, size));
@@ -65,9 +65,6 @@ int main(int argc, char** argv) {
     game.Run(sim::Stop{.Level = 2});
     game.Run(sim::Stop{.TimeMs = game.NowMs() + 1000});
     WriteWindow(game, fs::path(argv[2]) / "level.png");
-  } catch (const std::exception& e) {
-    std::fprintf(stderr, "desktopart: %s\n", e.what());
-    return 1;
-  }
-  return 0;
+    return 0;
+  });
 }

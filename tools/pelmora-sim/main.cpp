@@ -1,13 +1,14 @@
 // pelmora-sim: plays a game headless on a virtual clock and prints what
 // happened, for tests, replays and benchmarks.
 #include <cstdio>
-#include <exception>
 #include <iostream>
 #include <optional>
+#include <stdexcept>
 #include <string>
 #include <string_view>
 
 #include "Simulator.h"
+#include "ToolMain.h"
 
 namespace {
 
@@ -70,9 +71,7 @@ int Usage(const std::string& problem) {
   return 2;
 }
 
-}  // namespace
-
-int main(int argc, char** argv) {
+int Run(int argc, char** argv) {
   sim::Options options;
   sim::Stop stop;
   int64_t maxMs = kDefaultMaxMs;
@@ -149,13 +148,14 @@ int main(int argc, char** argv) {
   options.Folder = *folder;
   if (stop.TimeMs == 0 || stop.TimeMs > maxMs) stop.TimeMs = maxMs;
 
-  try {
-    sim::Simulator simulator(options, std::cout);
-    const sim::Result result = simulator.Run(stop);
-    simulator.PrintResult(result);
-    return result.Stalled ? 1 : 0;
-  } catch (const std::exception& e) {
-    std::fprintf(stderr, "pelmora-sim: %s\n", e.what());
-    return 1;
-  }
+  sim::Simulator simulator(options, std::cout);
+  const sim::Result result = simulator.Run(stop);
+  simulator.PrintResult(result);
+  return result.Stalled ? 1 : 0;
+}
+
+}  // namespace
+
+int main(int argc, char** argv) {
+  return RunTool("pelmora-sim", [&] { return Run(argc, argv); });
 }

@@ -95,27 +95,25 @@ class Preview {
 
   plat::Bitmap Draw() {
     // Drawn twice: once to learn the page's height, once on it.
-    plat::Bitmap measure(1, 1);
-    page_ = &measure;
+    page_ = plat::Bitmap(1, 1);
     const int height = Layout();
-    plat::Bitmap page(2 * kColumn + 3 * kMargin, height, kPage);
-    page_ = &page;
+    page_ = plat::Bitmap(2 * kColumn + 3 * kMargin, height, kPage);
     Layout();
-    return page;
+    return std::move(page_);
   }
 
  private:
   int Layout() {
     int y = kMargin;
-    page_->DrawText(kMargin, y, title_, kTitle);
+    page_.DrawText(kMargin, y, title_, kTitle);
     y += LineHeight(kTitle) + kGap;
     for (int a = 0; a < kActionCount; ++a) {
       int bottom = y;
       for (int m = 0; m < 2; ++m)
         bottom = std::max(bottom, Action(m, a, kMargin + m * (kColumn + kMargin), y));
       y = bottom + kMargin;
-      page_->FillRect({kMargin, y - kMargin / 2, page_->Width() - kMargin, y - kMargin / 2 + 1},
-                      kMuted);
+      page_.FillRect({kMargin, y - kMargin / 2, page_.Width() - kMargin, y - kMargin / 2 + 1},
+                     kMuted);
     }
     return Pair(y) + kMargin;
   }
@@ -123,7 +121,7 @@ class Preview {
   // One member's action at (x, y); returns the bottom of what it drew.
   int Action(int m, int a, int x, int y) {
     const TAction& act = d_.Members[m].Actions[a];
-    page_->DrawText(
+    page_.DrawText(
         x, y,
         "member " + std::to_string(m) + " action " + std::to_string(a) + ": " + kActionRoles[a],
         kLabel);
@@ -131,11 +129,11 @@ class Preview {
     std::vector<uint16_t> keys;
     for (const TKeyframe& k : act.Keyframes) keys.push_back(k.Time);
     if (act.Sound.Absent()) {
-      page_->DrawText(x, y, "no sound: the game skips this action; " + KeyTimes(keys), kSmall);
+      page_.DrawText(x, y, "no sound: the game skips this action; " + KeyTimes(keys), kSmall);
       return y + LineHeight(kSmall);
     }
     const int32_t length = TMemberData::WaveDuration(act.Sound.Bytes());
-    page_->DrawText(x, y, KeyTimes(keys) + "; sound " + std::to_string(length) + " ms", kSmall);
+    page_.DrawText(x, y, KeyTimes(keys) + "; sound " + std::to_string(length) + " ms", kSmall);
     y += LineHeight(kSmall);
     // The frames as the game shows them while the action plays.
     plat::Bitmap balloon;
@@ -150,34 +148,34 @@ class Preview {
       }
       ComposeMemberView(d_.Members[m], act.Keyframes[i].Cells, withBalloon ? &balloon : nullptr,
                         view);
-      DrawHalf(*page_, fx, y, view);
-      page_->DrawText(fx, y + kFrame + 1, std::to_string(keys[i]) + " ms", kSmall);
+      DrawHalf(page_, fx, y, view);
+      page_.DrawText(fx, y + kFrame + 1, std::to_string(keys[i]) + " ms", kSmall);
       fx += kFrame + kGap;
     }
     if (!act.Keyframes.empty()) y += kFrame + LineHeight(kSmall) + kGap;
-    DrawWave(*page_, x, y, kColumn - kGap, act.Sound.Bytes(), keys, length);
+    DrawWave(page_, x, y, kColumn - kGap, act.Sound.Bytes(), keys, length);
     return y + kWaveHeight;
   }
 
   // The pair action: both views side by side at each moment a key is due.
   int Pair(int y) {
     const int x = kMargin;
-    page_->DrawText(
-        x, y, "pair action: action 6 of both members, mixed with the backing (shared 0)", kLabel);
+    page_.DrawText(x, y, "pair action: action 6 of both members, mixed with the backing (shared 0)",
+                   kLabel);
     y += LineHeight(kLabel);
     const TPairAction& pair = d_.PairAction;
     std::vector<uint16_t> keys;
     for (const TPairKeyframe& k : pair.Keyframes) keys.push_back(k.Time);
     if (pair.Sound.Absent()) {
-      page_->DrawText(x, y, "no pair sound: the game skips the pair action; " + KeyTimes(keys),
-                      kSmall);
+      page_.DrawText(x, y, "no pair sound: the game skips the pair action; " + KeyTimes(keys),
+                     kSmall);
       return y + LineHeight(kSmall);
     }
     const int32_t length = TMemberData::WaveDuration(pair.Sound.Bytes());
-    page_->DrawText(x, y,
-                    KeyTimes(keys) + "; sound " + std::to_string(length) +
-                        " ms (member 0 left, member 1 right, the backing on both)",
-                    kSmall);
+    page_.DrawText(x, y,
+                   KeyTimes(keys) + "; sound " + std::to_string(length) +
+                       " ms (member 0 left, member 1 right, the backing on both)",
+                   kSmall);
     y += LineHeight(kSmall);
     std::array<plat::Bitmap, 2> balloons, views;
     std::array<bool, 2> withBalloon{};
@@ -200,20 +198,20 @@ class Preview {
         fx = x;
         y += kFrame + LineHeight(kSmall) + kGap;
       }
-      DrawHalf(*page_, fx, y, views[0]);
-      DrawHalf(*page_, fx + kFrame + 2, y, views[1]);
-      page_->DrawText(fx, y + kFrame + 1, std::to_string(k.Time) + " ms", kSmall);
+      DrawHalf(page_, fx, y, views[0]);
+      DrawHalf(page_, fx + kFrame + 2, y, views[1]);
+      page_.DrawText(fx, y + kFrame + 1, std::to_string(k.Time) + " ms", kSmall);
       fx += kPairStepWidth;
       ++step;
     }
     if (step > 0) y += kFrame + LineHeight(kSmall) + kGap;
-    DrawWave(*page_, x, y, 2 * kColumn, pair.Sound.Bytes(), keys, length);
+    DrawWave(page_, x, y, 2 * kColumn, pair.Sound.Bytes(), keys, length);
     return y + kWaveHeight;
   }
 
   TMemberData& d_;
   std::string title_;
-  plat::Bitmap* page_ = nullptr;
+  plat::Bitmap page_;  // what Layout draws on
 };
 
 bool EndsWith(const std::string& s, const std::string& tail) {

@@ -6,6 +6,7 @@
 #include <system_error>
 
 #include "Commands.h"
+#include "ToolMain.h"
 #include "platform/ProgramFolder.h"
 
 #ifndef PELMORA_GUIDE_FROM_BIN
@@ -45,14 +46,16 @@ int Usage(std::ostream& out, int status) {
 }  // namespace
 
 int main(int argc, char** argv) {
-  if (argc < 2) return Usage(std::cerr, 2);
-  const std::string command = argv[1];
-  if ((command == "--help" || command == "-h") && argc == 2) return Usage(std::cout, 0);
-  if (command == "new" && argc == 3) return pmd::NewCommand(argv[2], std::cout, std::cerr);
-  if (command == "pack" && argc == 4) return pmd::PackCommand(argv[2], argv[3], std::cerr);
-  if (command == "check" && argc == 3) return pmd::CheckCommand(argv[2], std::cout, std::cerr);
-  if (command == "info" && argc == 3) return pmd::InfoCommand(argv[2], std::cout, std::cerr);
-  if (command == "preview" && argc == 4) return pmd::PreviewCommand(argv[2], argv[3], std::cerr);
-  if (command == "unpack" && argc == 4) return pmd::UnpackCommand(argv[2], argv[3], std::cerr);
-  return Usage(std::cerr, 2);
+  return RunTool("pmdtool", [&] {
+    if (argc < 2) return Usage(std::cerr, 2);
+    const std::string command = argv[1];
+    if ((command == "--help" || command == "-h") && argc == 2) return Usage(std::cout, 0);
+    if (command == "new" && argc == 3) return pmd::NewCommand(argv[2], std::cout, std::cerr);
+    if (command == "pack" && argc == 4) return pmd::PackCommand(argv[2], argv[3], std::cerr);
+    if (command == "check" && argc == 3) return pmd::CheckCommand(argv[2], std::cout, std::cerr);
+    if (command == "info" && argc == 3) return pmd::InfoCommand(argv[2], std::cout, std::cerr);
+    if (command == "preview" && argc == 4) return pmd::PreviewCommand(argv[2], argv[3], std::cerr);
+    if (command == "unpack" && argc == 4) return pmd::UnpackCommand(argv[2], argv[3], std::cerr);
+    return Usage(std::cerr, 2);
+  });
 }

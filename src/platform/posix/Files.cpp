@@ -1,8 +1,10 @@
 // Files through POSIX descriptors: pread, a temporary renamed over the
-// file, fsync of the file and its folder.
+// file, fsync of the file and its folder, flock for the lock every copy
+// takes.
 #include "platform/Files.h"
 
 #include <fcntl.h>
+#include <sys/file.h>
 #include <sys/stat.h>
 #include <unistd.h>
 
@@ -10,6 +12,7 @@
 #include <cerrno>
 #include <random>
 #include <string>
+#include <thread>
 
 namespace plat {
 
@@ -25,6 +28,9 @@ constexpr int kMaxLinkHops = 40;
 constexpr uint64_t kMaxTailCopy = 1 << 20;
 constexpr char kTempAlphabet[] = "ABCDEFGHIJKLMNOPQRSTUVWXYZabcdefghijklmnopqrstuvwxyz0123456789";
 constexpr size_t kTempSuffixLength = 6;
+// How often a lock another copy holds is tried again: it is held for one
+// small read and write.
+constexpr std::chrono::milliseconds kLockRetry{5};
 
 std::error_code LastError() {
   return {errno, std::generic_category()};
@@ -132,15 +138,41 @@ std::string RandomSuffix() {
   return s;
 }
 
+// Waits for the exclusive lock on an open file; `wait` false: only takes it
+// when it is free.
+bool LockWhole(int fd, bool wait) {
+  for (;;) {
+    if (::flock(fd, LOCK_EX | (wait ? 0 : LOCK_NB)) == 0) return true;
+    if (errno != EINTR) return false;
+  }
+}
+
 // An unnamed file in the folder, given a name only once it is complete
 // (so a kill while writing leaves nothing); a named one where the file
-// system has no unnamed files. `name` is empty for an unnamed one.
+// system has no unnamed files. `name` is empty for an unnamed one. Either
+// is locked before it has a name, so another copy's clean-up never takes
+// it for a leftover.
 int MakeTemporary(const fs::path& folder, const fs::path& file, std::string& name) {
   name.clear();
-  const int fd = ::open(folder.c_str(), O_TMPFILE | O_RDWR | O_CLOEXEC, 0600);
-  if (fd >= 0 || (errno != EOPNOTSUPP && errno != EISDIR && errno != EINVAL)) return fd;
-  name = (folder / (TemporaryPrefix(file) + "XXXXXX")).string();
-  return ::mkostemp(name.data(), O_CLOEXEC);
+  Fd fd(::open(folder.c_str(), O_TMPFILE | O_RDWR | O_CLOEXEC, 0600));
+  if (fd.Get() >= 0) return LockWhole(fd.Get(), true) ? fd.Release() : -1;
+  if (errno != EOPNOTSUPP && errno != EISDIR && errno != EINVAL) return -1;
+  for (;;) {
+    name = (folder / (TemporaryPrefix(file) + "XXXXXX")).string();
+    fd.Reset(::mkostemp(name.data(), O_CLOEXEC));
+    if (fd.Get() < 0) return -1;
+    struct stat st {};
+    if (!LockWhole(fd.Get(), true) || ::fstat(fd.Get(), &st) != 0) {
+      const int error = errno;
+      ::unlink(name.c_str());
+      fd.Reset();
+      errno = error;
+      return -1;
+    }
+    // Another copy's clean-up may have removed it in the moment before the
+    // lock: then it has no name any more, and another is made.
+    if (st.st_nlink > 0) return fd.Release();
+  }
 }
 
 // Gives an unnamed temporary a hidden name beside the file.
@@ -202,6 +234,11 @@ std::error_code ReplaceThroughTemporary(const fs::path& target, std::span<const 
   if (name.empty()) {
     if (const std::error_code why = NameTemporary(temp.Get(), folder, target, name)) return why;
   }
+  // The lock stays until the temporary is renamed, on a second descriptor
+  // of the same open file: the first is closed to learn of a late write
+  // error.
+  const Fd lock(::fcntl(temp.Get(), F_DUPFD_CLOEXEC, 0));
+  if (lock.Get() < 0) return fail(LastError());
   if (!temp.Close() || ::rename(name.c_str(), target.c_str()) != 0) return fail(LastError());
   // The new name lasts once the folder itself is on the disk.
   Fd dir(::open(folder.c_str(), O_RDONLY | O_DIRECTORY | O_CLOEXEC));
@@ -311,12 +348,76 @@ void RemoveStaleTemporaries(const fs::path& file) {
   for (fs::directory_iterator it(FolderOf(target), ec), end; !ec && it != end; it.increment(ec)) {
     const std::string name = it->path().filename().string();
     if (!IsTemporaryName(name, prefix)) continue;
+    const Fd fd(
+        ::open(it->path().c_str(), O_RDONLY | O_NOFOLLOW | O_NONBLOCK | O_CLOEXEC | O_NOCTTY));
     struct stat st {};
     // Only our own leftovers: a file of another user is not ours to remove.
-    if (::lstat(it->path().c_str(), &st) == 0 && S_ISREG(st.st_mode) && st.st_uid == ::geteuid()) {
-      ::unlink(it->path().c_str());
+    if (fd.Get() < 0 || ::fstat(fd.Get(), &st) != 0 || !S_ISREG(st.st_mode) ||
+        st.st_uid != ::geteuid()) {
+      continue;
     }
+    // A copy still writing it holds its lock; once taken, the name must
+    // still be that file (a writer done meanwhile has renamed it away).
+    struct stat named {};
+    if (!LockWhole(fd.Get(), false) || ::lstat(it->path().c_str(), &named) != 0 ||
+        named.st_dev != st.st_dev || named.st_ino != st.st_ino) {
+      continue;
+    }
+    ::unlink(it->path().c_str());
   }
+}
+
+std::optional<FileLock> FileLock::Take(const fs::path& file, std::chrono::milliseconds patience,
+                                       std::error_code* why) {
+  std::error_code ignored;
+  std::error_code& reason = why ? *why : ignored;
+  fs::path target;
+  if ((reason = FollowLinks(file, target))) return std::nullopt;
+  const fs::path lockFile = FolderOf(target) / (TemporaryPrefix(target) + "lock");
+  // Not through a link, and never waiting on a pipe in its place.
+  constexpr int kOpen = O_RDONLY | O_NOFOLLOW | O_NONBLOCK | O_CLOEXEC | O_NOCTTY;
+  Fd fd(::open(lockFile.c_str(), kOpen | O_CREAT, 0644));
+  if (fd.Get() < 0 && (errno == EACCES || errno == EPERM || errno == EROFS)) {
+    // A folder that takes no new file: the file is written in place there,
+    // so the file itself can hold the lock.
+    fd.Reset(::open(target.c_str(), kOpen));
+  }
+  struct stat st {};
+  if (fd.Get() < 0 || ::fstat(fd.Get(), &st) != 0) {
+    reason = LastError();
+    return std::nullopt;
+  }
+  if (!S_ISREG(st.st_mode)) {
+    reason = make_error_code(FileError::NotRegular);
+    return std::nullopt;
+  }
+  const auto giveUp = std::chrono::steady_clock::now() + patience;
+  while (!LockWhole(fd.Get(), false)) {
+    if (errno != EWOULDBLOCK || std::chrono::steady_clock::now() >= giveUp) {
+      reason = LastError();
+      return std::nullopt;
+    }
+    std::this_thread::sleep_for(kLockRetry);
+  }
+  reason.clear();
+  return FileLock(fd.Release());
+}
+
+FileLock::FileLock(FileLock&& other) noexcept : fd_(other.fd_) {
+  other.fd_ = -1;
+}
+
+FileLock& FileLock::operator=(FileLock&& other) noexcept {
+  if (this != &other) {
+    if (fd_ >= 0) ::close(fd_);
+    fd_ = other.fd_;
+    other.fd_ = -1;
+  }
+  return *this;
+}
+
+FileLock::~FileLock() {
+  if (fd_ >= 0) ::close(fd_);
 }
 
 bool FolderWritable(const fs::path& folder) {

@@ -257,6 +257,28 @@ start_game() {
   poll_screen level_message 60 "the level message" level_message_shown
 }
 
+# The chant: the side each bar of level 1 calls for, whoever owns the bar,
+# from the tick log of pelmora-sim, which runs the same game code. One line
+# "BAR SIDE" per bar.
+write_chant() {  # file
+  "$BIN_DIR/pelmora-sim" --log tick --until-bar 99 "$PROG_DIR" 2>/dev/null |
+    sed -n 's/^[0-9]* tick level=1 bar=\([0-9]*\) .* call=\([78]\) .*/\1 \2/p' |
+    uniq | sed 's/ 7$/ L/; s/ 8$/ R/' >"$1"
+}
+
+# Who leads, from just after the level message shows: LEAD is 0 (left) or
+# 1 (right). When the message goes, the leading member performs the first
+# introduction action alone; the probe remembers the views beside the
+# message panel and reports the first change.
+find_leader() {
+  local -a intro
+  mapfile -t intro < <("$PROBE" "$WID" snap within 30000 changed 204x304+8+8 203x304+421+8)
+  [ "${#intro[@]}" = 2 ] || fail "neither member moved after the level message"
+  LEAD=$(awk -v l="${intro[0]}" -v r="${intro[1]}" \
+    'BEGIN { print (l >= 0.01 && r < 0.002) ? 0 : (r >= 0.01 && l < 0.002) ? 1 : "" }')
+  [ -n "$LEAD" ] || fail "not one member alone began the introduction (views changed by ${intro[*]})"
+}
+
 # The number of lit gauge cells in a shot.
 lit_cells() {  # shot
   local n pixels=""

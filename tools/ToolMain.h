@@ -1,0 +1,23 @@
+// What every tool's main shares: whatever goes wrong, the tool ends with a
+// message on standard error and a status, never with an uncaught exception.
+#pragma once
+
+#include <cstdio>
+#include <exception>
+#include <new>
+
+// Runs the tool's body and returns its status; an exception that leaves it
+// is said, after the tool's name, and ends the tool with status 1.
+template <class Body>
+int RunTool(const char* name, Body&& body) noexcept {
+  try {
+    return body();
+  } catch (const std::bad_alloc&) {
+    std::fprintf(stderr, "%s: out of memory\n", name);
+  } catch (const std::exception& e) {
+    std::fprintf(stderr, "%s: %s\n", name, e.what());
+  } catch (...) {
+    std::fprintf(stderr, "%s: stopped by an unexpected error\n", name);
+  }
+  return 1;
+}
