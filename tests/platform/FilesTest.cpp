@@ -62,6 +62,20 @@ fs::path FolderForSaver(const std::string& name, bool writable) {
   return folder;
 }
 
+// A file of the saver's in a folder from FolderForSaver(..., false), which
+// then takes no new file from the saver: root's folder does not let nobody
+// make one, and the user's own is closed to its owner.
+fs::path SaversFileInAClosedFolder(const fs::path& folder, const Bytes& bytes) {
+  const fs::path file = folder / "PELMORA.BTS";
+  WriteFile(file, bytes);
+  if (::getuid() == 0) {
+    ::chown(file.c_str(), kNobody, kNobody);
+  } else {
+    ::chmod(folder.c_str(), 0555);
+  }
+  return file;
+}
+
 // --- reading ---
 
 TEST(ReadingFiles, AFifoOrAFolderIsRefusedWithoutWaiting) {
@@ -186,10 +200,7 @@ TEST(SavingFiles, AnotherUsersFileIsNotReplacedThroughAWritableFolder) {
 
 TEST(SavingFiles, AWritableFileInAFolderThatTakesNoNewFileIsWrittenInPlace) {
   const fs::path folder = FolderForSaver("inplace", /*writable=*/false);
-  WriteFile(folder / "PELMORA.BTS", {1, 1, 1, 1, 7, 7});
-  if (::getuid() == 0) ::chown((folder / "PELMORA.BTS").c_str(), kNobody, kNobody);
-  // The user's own folder takes no new file once closed to its owner.
-  if (::getuid() != 0) ::chmod(folder.c_str(), 0555);
+  SaversFileInAClosedFolder(folder, {1, 1, 1, 1, 7, 7});
   ::chmod((folder / "PELMORA.BTS").c_str(), 0640);
   EXPECT_EQ(RunInChild(
                 [&] {
@@ -325,10 +336,8 @@ TEST(FileLocks, ALinkOrAPipeInTheLockFilesPlaceIsNotFollowedNorWaitedOn) {
 }
 
 TEST(FileLocks, InAFolderThatTakesNoNewFileTheFileItselfHoldsTheLock) {
-  const fs::path folder = FolderForNobody("lock_inplace", /*writable=*/false);
-  const fs::path file = folder / "PELMORA.BTS";
-  WriteFile(file, {1});
-  ::chown(file.c_str(), kNobody, kNobody);
+  const fs::path folder = FolderForSaver("lock_inplace", /*writable=*/false);
+  const fs::path file = SaversFileInAClosedFolder(folder, {1});
   EXPECT_EQ(RunInChild(
                 [&] {
                   const std::optional<plat::FileLock> first = plat::FileLock::Take(file, kNoWait);
@@ -336,9 +345,7 @@ TEST(FileLocks, InAFolderThatTakesNoNewFileTheFileItselfHoldsTheLock) {
                 },
                 /*unprivileged=*/true),
             0);
-  if (::getuid() == 0) {
-    EXPECT_EQ(Names(folder), std::vector<std::string>{"PELMORA.BTS"});
-  }
+  EXPECT_EQ(Names(folder), std::vector<std::string>{"PELMORA.BTS"});
 }
 
 TEST(FileLocks, ACopyKilledWhileHoldingTheLockKeepsNobodyOut) {
