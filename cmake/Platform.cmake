@@ -11,6 +11,7 @@ set(posix_base_sources
   ${platform_dir}/posix/PreciseSleep.cpp
   ${platform_dir}/posix/ProgramFolder.cpp
   ${platform_dir}/posix/ScratchFolder.cpp
+  ${platform_dir}/posix/Signals.cpp
   ${platform_dir}/posix/UserFolders.cpp)
 set(linux_base_sources ${platform_dir}/linux/FontPath.cpp)
 set(linux_ui_sources ${platform_dir}/linux/WindowSystem.cpp)

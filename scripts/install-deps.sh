@@ -23,7 +23,7 @@ test=(
   googletest libgtest-dev libgmock-dev libbenchmark-dev
   clang libclang-rt-14-dev clang-format
   xvfb xauth xdotool x11-utils imagemagick sox libxtst-dev
-  desktop-file-utils appstream openbox man-db
+  desktop-file-utils appstream openbox man-db pulseaudio pulseaudio-utils
   weston libdecor-0-plugin-1-cairo
 )
 package=(

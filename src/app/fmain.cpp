@@ -319,9 +319,19 @@ void TFormMain::FormKeyPress(uint32_t& key) {
 
 // Keys answer only in play, on the way down; repeats pass through and the
 // game judges them.
-void TFormMain::FormKeyDown(int& key, plat::ShiftState, bool) {
+void TFormMain::FormKeyDown(int& key, plat::ShiftState, bool repeat) {
   if (key == plat::vk::F1) {
     App().ShowHelp(kCmdHelp);
+    return;
+  }
+  // A pad player presses Start to go on: it starts from the title and
+  // decides in the selection, and never ends the program.
+  if (key == plat::vk::GamepadMenu && !repeat) {
+    if (ScreenState == kStateTitle) {
+      Img_Left_ButtonClick(Img_Left_Button);
+    } else if (ScreenState == kStateSelection) {
+      Img_Right_ButtonClick(Img_Right_Button);
+    }
     return;
   }
   if (ScreenState != kStatePlay) return;

@@ -44,7 +44,7 @@ void PrintUsage(std::FILE* out) {
                "beat buttons, Shift+F10 or Alt+Space opens the window menu.\n"
                "A gamepad: left face button, left shoulder or D-pad left for the left beat\n"
                "button; right face button, right shoulder or D-pad right for the right one;\n"
-               "Start for Enter.\n");
+               "Start: start from the title, decide in the selection, answer a box.\n");
 }
 
 std::optional<int> ParseScale(std::string_view text) {

@@ -18,6 +18,9 @@ namespace vk {
 constexpr int Back = 8, Tab = 9, Return = 13, Shift = 16, Control = 17, Menu = 18, Escape = 27,
               Space = 32, PageUp = 33, PageDown = 34, End = 35, Home = 36, Left = 37, Up = 38,
               Right = 39, Down = 40, Delete = 46, F1 = 112, F10 = 121;
+// A gamepad's Start button, as the desktop names it: no key of the keyboard
+// stands for it, so each screen can give it the meaning a pad player expects.
+constexpr int GamepadMenu = 207;
 // Letters and digits are their upper-case ASCII codes ('X' is 88, 'Z' is 90).
 }  // namespace vk
 

@@ -4,8 +4,12 @@
 
 #include <algorithm>
 #include <atomic>
+#include <chrono>
 #include <climits>
+#include <condition_variable>
 #include <cstring>
+#include <mutex>
+#include <thread>
 
 #include "platform/Sanitizer.h"
 
@@ -15,6 +19,9 @@ namespace {
 
 constexpr int kDeviceRate = 44100;
 constexpr int kDeviceChannels = 2;
+// How often a sound device that went is looked for again: soon enough for
+// the next sounds, rarely enough to cost nothing.
+constexpr std::chrono::milliseconds kKeepEvery{500};
 
 // Decodes a WAVE image and converts it to the device's format: signed
 // 16-bit stereo at `rate`. Mono is copied to both channels; stereo keeps its
@@ -56,16 +63,26 @@ bool ConvertWave(std::span<const uint8_t> wave, int rate, std::vector<int16_t>& 
 }  // namespace
 
 struct SdlSoundOut::Impl {
-  bool subsystem = false;
-  SDL_AudioDeviceID device = 0;
-  int rate = 0;
+  int wantFrames = 0;
+
+  // The device, opened and reopened by the keeper's thread (and once by the
+  // constructor): an open can take a sound server's round trips, which the
+  // loop's thread must not wait for.
+  std::atomic<SDL_AudioDeviceID> device{0};
+  bool subsystem = false;  // the keeper's (the constructor's before it starts)
+  std::thread keeper;
+  std::mutex keeperLock;
+  std::condition_variable wake;
+  bool stopping = false;  // under keeperLock
+
+  // Shared by the loop's thread, the keeper and the device's callback.
+  std::mutex soundLock;
+  std::vector<int16_t> sound;
+  size_t pos = 0;
+  int rate = 0;  // of the open device; 0 while none is open
   int bufferFrames = 0;
   TimeUs periodUs = 0;
   std::string driver;
-
-  // Shared with the audio thread, under SDL_LockAudioDevice.
-  std::vector<int16_t> sound;
-  size_t pos = 0;
 
   std::atomic<TimeUs> startedAt{-1};
   std::atomic<uint64_t> underruns{0};
@@ -78,6 +95,7 @@ struct SdlSoundOut::Impl {
 
   void Fill(int16_t* out, size_t samples) {
     const TimeUs now = RealClock{}.Now();
+    std::lock_guard<std::mutex> hold(soundLock);
     const size_t left = sound.size() - pos;
     // SDL does not report underruns; a callback later than the two buffers
     // the device can hold while a sound plays is the best sign of one.
@@ -92,82 +110,147 @@ struct SdlSoundOut::Impl {
     std::fill(out + n, out + samples, int16_t{0});
   }
 
-  // Replaces whatever plays; the old samples are freed outside the lock.
-  void Swap(std::vector<int16_t>& next) {
-    SDL_LockAudioDevice(device);
+  // Replaces whatever plays, when it was converted for the device open now;
+  // the old samples are freed outside the lock.
+  void Swap(std::vector<int16_t>& next, int convertedFor) {
+    std::lock_guard<std::mutex> hold(soundLock);
+    if (convertedFor != rate) next.clear();
     sound.swap(next);
     pos = 0;
     startedAt = -1;
-    SDL_UnlockAudioDevice(device);
+  }
+
+  // Opens the default device, starting SDL's sound first when it is not
+  // running. False when none opens: SDL's sound is then stopped again, as a
+  // driver whose server has gone cannot open anything until it starts anew.
+  bool Open() {
+    // SDL's sound drivers keep a few bytes of each start until the process
+    // ends (PulseAudio's more, each time it is started anew).
+    LeaksIgnored ignored;
+    if (!subsystem) {
+      if (SDL_InitSubSystem(SDL_INIT_AUDIO) != 0) return false;
+      subsystem = true;
+    }
+    SDL_AudioSpec want{};
+    want.freq = kDeviceRate;
+    want.format = AUDIO_S16SYS;
+    want.channels = kDeviceChannels;
+    want.samples = static_cast<Uint16>(std::clamp(wantFrames, 16, 8192));
+    want.callback = &Impl::Callback;
+    want.userdata = this;
+    SDL_AudioSpec have{};
+    // The rate and buffer may differ; SDL converts the format and channels
+    // for us if the hardware wants others. The device's thread raises its
+    // own priority to SDL's time-critical as it starts.
+    const SDL_AudioDeviceID id =
+        SDL_OpenAudioDevice(nullptr, 0, &want, &have,
+                            SDL_AUDIO_ALLOW_FREQUENCY_CHANGE | SDL_AUDIO_ALLOW_SAMPLES_CHANGE);
+    if (id == 0) {
+      SDL_QuitSubSystem(SDL_INIT_AUDIO);
+      subsystem = false;
+      return false;
+    }
+    const char* name = SDL_GetCurrentAudioDriver();
+    {
+      std::lock_guard<std::mutex> hold(soundLock);
+      rate = have.freq;
+      bufferFrames = have.samples;
+      periodUs = static_cast<TimeUs>(have.samples) * 1000000 / std::max(have.freq, 1);
+      driver = name != nullptr ? name : "";
+      sound.clear();
+      pos = 0;
+    }
+    device = id;
+    SDL_PauseAudioDevice(id, 0);
+    return true;
+  }
+
+  void Close() {
+    LeaksIgnored ignored;
+    const SDL_AudioDeviceID id = device.exchange(0);
+    if (id != 0) SDL_CloseAudioDevice(id);
+    if (subsystem) SDL_QuitSubSystem(SDL_INIT_AUDIO);
+    subsystem = false;
+    std::vector<int16_t> none;
+    {
+      std::lock_guard<std::mutex> hold(soundLock);
+      rate = 0;
+      driver.clear();
+      sound.swap(none);
+      pos = 0;
+    }
+  }
+
+  // Now and then: a device that has gone (a headset unplugged, the sound
+  // server ended) is closed, and while none is open one is tried again.
+  void Keep() {
+    std::unique_lock<std::mutex> lock(keeperLock);
+    while (!stopping) {
+      wake.wait_for(lock, kKeepEvery);
+      if (stopping) break;
+      lock.unlock();
+      const SDL_AudioDeviceID id = device;
+      if (id != 0 && SDL_GetAudioDeviceStatus(id) == SDL_AUDIO_STOPPED) Close();
+      if (device == 0) Open();
+      lock.lock();
+    }
   }
 };
 
 SdlSoundOut::SdlSoundOut(int bufferFrames) : impl_(std::make_unique<Impl>()) {
-  {
-    // SDL's start reaches for the desktop's message bus, whose library
-    // keeps what it allocated when there is no bus (an X display without a
-    // session).
-    LeaksIgnored ignored;
-    if (SDL_InitSubSystem(SDL_INIT_AUDIO) != 0) return;
-  }
-  impl_->subsystem = true;
-  SDL_AudioSpec want{};
-  want.freq = kDeviceRate;
-  want.format = AUDIO_S16SYS;
-  want.channels = kDeviceChannels;
-  want.samples = static_cast<Uint16>(std::clamp(bufferFrames, 16, 8192));
-  want.callback = &Impl::Callback;
-  want.userdata = impl_.get();
-  SDL_AudioSpec have{};
-  // The rate and buffer may differ; SDL converts the format and channels
-  // for us if the hardware wants others. The device's thread raises its own
-  // priority to SDL's time-critical as it starts.
-  impl_->device = SDL_OpenAudioDevice(
-      nullptr, 0, &want, &have, SDL_AUDIO_ALLOW_FREQUENCY_CHANGE | SDL_AUDIO_ALLOW_SAMPLES_CHANGE);
-  if (impl_->device == 0) return;
-  impl_->rate = have.freq;
-  impl_->bufferFrames = have.samples;
-  impl_->periodUs = static_cast<TimeUs>(have.samples) * 1000000 / std::max(have.freq, 1);
-  const char* driver = SDL_GetCurrentAudioDriver();
-  impl_->driver = driver != nullptr ? driver : "";
-  SDL_PauseAudioDevice(impl_->device, 0);
+  impl_->wantFrames = bufferFrames;
+  impl_->Open();
+  impl_->keeper = std::thread([impl = impl_.get()] { impl->Keep(); });
 }
 
 SdlSoundOut::~SdlSoundOut() {
-  if (impl_->device != 0) SDL_CloseAudioDevice(impl_->device);
-  if (impl_->subsystem) SDL_QuitSubSystem(SDL_INIT_AUDIO);
+  {
+    std::lock_guard<std::mutex> hold(impl_->keeperLock);
+    impl_->stopping = true;
+  }
+  impl_->wake.notify_all();
+  impl_->keeper.join();
+  impl_->Close();
 }
 
 void SdlSoundOut::Play(std::span<const uint8_t> wave) {
-  if (!Available()) return;
+  int rate = 0;
+  {
+    std::lock_guard<std::mutex> hold(impl_->soundLock);
+    rate = impl_->rate;
+  }
   std::vector<int16_t> pcm;
-  // An empty or unreadable image stops the sound, as a null one does.
-  if (!wave.empty() && !ConvertWave(wave, impl_->rate, pcm)) pcm.clear();
-  impl_->Swap(pcm);
+  // An empty or unreadable image stops the sound, as a null one does; with
+  // no device open nothing is converted, and nothing plays.
+  if (rate != 0 && !wave.empty() && !ConvertWave(wave, rate, pcm)) pcm.clear();
+  impl_->Swap(pcm, rate);
 }
 
 void SdlSoundOut::Stop() {
-  if (!Available()) return;
   std::vector<int16_t> none;
-  impl_->Swap(none);
+  impl_->Swap(none, 0);
 }
 
 // Every image is converted to the device's rate and format on the way in,
-// so 44.1 kHz 8-bit plays as it is whenever there is a device at all.
+// so 44.1 kHz 8-bit plays as it is on whatever device is open, or opens
+// later.
 bool SdlSoundOut::Supports44kHz8Bit() const {
-  return Available();
+  return true;
 }
 
 bool SdlSoundOut::Available() const {
   return impl_->device != 0;
 }
 int SdlSoundOut::DeviceRate() const {
+  std::lock_guard<std::mutex> hold(impl_->soundLock);
   return impl_->rate;
 }
 int SdlSoundOut::DeviceBufferFrames() const {
+  std::lock_guard<std::mutex> hold(impl_->soundLock);
   return impl_->bufferFrames;
 }
-const std::string& SdlSoundOut::DriverName() const {
+std::string SdlSoundOut::DriverName() const {
+  std::lock_guard<std::mutex> hold(impl_->soundLock);
   return impl_->driver;
 }
 

@@ -24,11 +24,14 @@ class SoundOut {
   virtual bool Supports44kHz8Bit() const = 0;
 };
 
-// The real output: one SDL audio device opened once, stereo, small buffer.
+// The real output: one SDL audio device, stereo, small buffer. A device
+// that goes away (unplugged, its sound server ended) is closed, and one is
+// opened again as soon as there is one, on a thread of its own; meanwhile
+// nothing plays.
 class SdlSoundOut final : public SoundOut {
  public:
   // Opens the default device; when no device opens, plays nothing (a game
-  // without sound is still a game) and Available() is false.
+  // without sound is still a game) and Available() is false until one does.
   explicit SdlSoundOut(int bufferFrames = 256);
   ~SdlSoundOut() override;
   void Play(std::span<const uint8_t> wave) override;
@@ -37,8 +40,8 @@ class SdlSoundOut final : public SoundOut {
 
   bool Available() const;
   int DeviceRate() const;
-  int DeviceBufferFrames() const;         // what the device negotiated
-  const std::string& DriverName() const;  // SDL's audio driver, "" without one
+  int DeviceBufferFrames() const;  // what the device negotiated
+  std::string DriverName() const;  // SDL's audio driver, "" without one
   // Time (clock of Now()) of the first sample of the latest Play reaching
   // the device callback, or -1 when it has not yet. For benchmarks.
   TimeUs LastStartInCallback() const;

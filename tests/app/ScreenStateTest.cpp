@@ -138,6 +138,29 @@ TEST(TitleKeys, KeyDownAndOtherCharactersDoNothingOutsidePlay) {
   EXPECT_TRUE(form.Showing());
 }
 
+// A pad player presses Start to go on: it must never be the title's 終わる.
+TEST(TitleKeys, GamepadStartStartsFromTheTitleAndDecidesInTheSelection) {
+  Rig rig{2};
+  TFormMain& form = rig.CreateAndShow();
+  rig.KeyDown(plat::vk::GamepadMenu);
+  ASSERT_EQ(form.ScreenState, kStateSelection);
+  EXPECT_TRUE(form.Showing());
+  EXPECT_EQ(form.MemberData->MemberFileIndex, 0);
+  rig.KeyDown(plat::vk::GamepadMenu);
+  EXPECT_EQ(form.ScreenState, kStatePlay);
+  EXPECT_EQ(form.MemberData->MemberFileIndex, 0);
+  // In play it is no beat button.
+  RunToBeatPhase(rig);
+  rig.KeyDown(plat::vk::GamepadMenu);
+  EXPECT_NE(form.MemberData->SeqStep, 100);
+  EXPECT_EQ(form.ScreenState, kStatePlay);
+
+  Rig single{1};
+  TFormMain& alone = single.CreateAndShow();
+  single.KeyDown(plat::vk::GamepadMenu);
+  EXPECT_EQ(alone.ScreenState, kStatePlay);
+}
+
 TEST(ButtonFaces, MouseDownShowsThePressedFaceAndOnlyACompletedClickActs) {
   Rig rig{2};
   TFormMain& form = rig.CreateAndShow();

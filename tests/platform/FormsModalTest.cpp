@@ -185,27 +185,64 @@ struct BoxWatch {
   }
 };
 
-TEST(FormsModal, TheOwnersCloseRequestBlinksTheBoxThreeTimesAndLeavesItOpen) {
-  // Where the blink shows: the caption bar left of its text, or the edge of
-  // a box without a caption.
+// The pixels of a part of two pictures that differ, as a fraction.
+double Changed(const plat::Bitmap& a, const plat::Bitmap& b, const Rect& r) {
+  int changed = 0;
+  for (int y = r.Top; y < r.Bottom; ++y) {
+    for (int x = r.Left; x < r.Right; ++x) changed += a.Pixel(x, y) != b.Pixel(x, y);
+  }
+  return r.Empty() ? 0 : double(changed) / (r.Width() * r.Height());
+}
+
+// As a window system flashes a modal box whose owner was asked to close:
+// its whole frame and its caption, a few times, the box left open.
+TEST(FormsModal, TheOwnersCloseRequestFlashesTheBoxsWholeFrameAndCaptionAndLeavesItOpen) {
   struct Case {
     plat::BorderStyle border;
-    int dx, dy;
+    int band;     // the edge that flashes: the frame, or a band of a box without one
+    int caption;  // the caption bar's height under the frame
   };
-  for (const Case c :
-       {Case{plat::BorderStyle::Dialog, 4, 5}, Case{plat::BorderStyle::None, 0, 0}}) {
+  for (const Case c : {Case{plat::BorderStyle::Dialog, plat::kFrameWidth, plat::kCaptionHeight},
+                       Case{plat::BorderStyle::None, 6, 0}}) {
     SCOPED_TRACE(int(c.border));
     MainWindow t;
     Box box(t.app, c.border);
-    BoxWatch watch{t, box, c.dx, c.dy, {}};
-    watch.Every10MsUntil(1000 * kMs);
+    std::vector<plat::Bitmap> pictures;  // each different picture, in turn
+    Rect o;                              // the box's outer rectangle
+    for (plat::TimeUs at = 5 * kMs; at < 1500 * kMs; at += 10 * kMs) {
+      t.At(at, [&] {
+        o = t.app.BoxBounds(box.form);
+        const plat::Bitmap& now = *t.app.WindowPicture(t.main);
+        if (pictures.empty() || !(pictures.back() == now)) pictures.push_back(now);
+      });
+    }
     t.At(20 * kMs, [&] { t.Post(CloseRequest()); });
-    t.At(1000 * kMs, [&] { box.form.SetModalResult(plat::mrOk); });
+    t.At(1500 * kMs, [&] { box.form.SetModalResult(plat::mrOk); });
     EXPECT_EQ(box.form.ShowModal(), plat::mrOk);
     EXPECT_TRUE(t.main.Showing());
-    ASSERT_EQ(watch.seen.size(), 7u);
-    EXPECT_NE(watch.seen[0], watch.seen[1]);
-    for (size_t i = 2; i < watch.seen.size(); ++i) EXPECT_EQ(watch.seen[i], watch.seen[i - 2]);
+    // Four flashes: lit, flashed, lit... and lit at the end.
+    ASSERT_EQ(pictures.size(), 9u);
+    const plat::Bitmap& lit = pictures[0];
+    const plat::Bitmap& flashed = pictures[1];
+    for (size_t i = 2; i < pictures.size(); ++i) EXPECT_TRUE(pictures[i] == pictures[i - 2]) << i;
+    const Rect sides[] = {{o.Left, o.Top, o.Right, o.Top + c.band},
+                          {o.Left, o.Bottom - c.band, o.Right, o.Bottom},
+                          {o.Left, o.Top, o.Left + c.band, o.Bottom},
+                          {o.Right - c.band, o.Top, o.Right, o.Bottom}};
+    for (const Rect& side : sides) {
+      EXPECT_EQ(Changed(lit, flashed, side), 1.0)
+          << side.Left << "," << side.Top << " " << side.Width() << "x" << side.Height();
+    }
+    const Rect inside{o.Left + c.band, o.Top + c.band + c.caption, o.Right - c.band,
+                      o.Bottom - c.band};
+    EXPECT_EQ(Changed(lit, flashed, inside), 0.0);
+    if (c.caption > 0) {
+      const Rect bar{o.Left + c.band, o.Top + c.band, o.Right - c.band,
+                     o.Top + c.band + c.caption - 1};
+      EXPECT_GT(Changed(lit, flashed, bar), 0.9);
+    }
+    // Nothing outside the box flashes.
+    EXPECT_EQ(Changed(lit, flashed, {0, 0, 632, o.Top}), 0.0);
   }
 }
 
@@ -243,7 +280,31 @@ TEST(FormsModal, TheDesktopsQuitCancelsEachOpenBoxThenClosesTheMainWindow) {
   EXPECT_FALSE(t.main.Showing());
 }
 
-TEST(FormsModal, ABoxThatWillNotCloseEndsTheDesktopsQuitInsteadOfLoopingForEver) {
+// A folder of damaged member files opens a box for each, one after another.
+TEST(FormsModal, TheDesktopsQuitCancelsEveryBoxThatComesHoweverManyThenClosesTheMainWindow) {
+  MainWindow t;
+  bool asked = false;
+  t.main.OnCloseQuery = [&](bool&) { asked = true; };
+  std::vector<int> results;
+  t.At(5 * kMs, [&] {
+    for (int i = 0; i < 40; ++i) {
+      Box box(t.app);
+      // Nobody answers in time but the quit.
+      const auto answer = t.app.Loop().AddDeadline(t.app.Loop().Now() + 1000 * kMs,
+                                                   [&] { box.form.SetModalResult(plat::mrOk); });
+      results.push_back(box.form.ShowModal());
+      t.app.Loop().CancelDeadline(answer);
+    }
+  });
+  t.At(10 * kMs, [&] { t.Post(QuitRequest()); });
+  t.app.Run();
+  EXPECT_EQ(results, std::vector<int>(40, plat::mrCancel));
+  EXPECT_TRUE(asked);
+  EXPECT_FALSE(t.main.Showing());
+  EXPECT_LT(t.app.Loop().Now(), 1000 * kMs);
+}
+
+TEST(FormsModal, ABoxThatWillNotCloseHoldsTheDesktopsQuitBackUntilItGoes) {
   MainWindow t;
   int refused = 0;
   int result = plat::mrNone;
@@ -257,12 +318,38 @@ TEST(FormsModal, ABoxThatWillNotCloseEndsTheDesktopsQuitInsteadOfLoopingForEver)
     result = stubborn.form.ShowModal();
   });
   t.At(10 * kMs, [&] { t.Post(QuitRequest()); });
-  t.At(200 * kMs, [&] { t.Post(CloseRequest()); });
   t.app.Run();
   EXPECT_EQ(result, plat::mrOk);
+  // Asked a few times, not in a loop for ever; then the quit goes on.
   EXPECT_GT(refused, 0);
   EXPECT_LT(refused, 100);
   EXPECT_FALSE(t.main.Showing());
+  EXPECT_LT(t.app.Loop().Now(), 200 * kMs);
+}
+
+TEST(FormsModal, AGamepadsStartAnswersABoxAsEnterDoes) {
+  MainWindow t;
+  plat::Form box(t.app);
+  box.SetClientSize(200, 80);
+  std::string seen;
+  box.OnKeyDown = [&](int& key, plat::ShiftState, bool) {
+    seen += "down " + std::to_string(key) + ";";
+  };
+  box.OnKeyPress = [&](uint32_t& c) {
+    seen += "char " + std::to_string(c) + ";";
+    if (c == 13) box.SetModalResult(plat::mrOk);
+  };
+  t.At(10 * kMs, [&] { t.Post(KeyDown(plat::vk::GamepadMenu)); });
+  EXPECT_EQ(box.ShowModal(), plat::mrOk);
+  EXPECT_EQ(seen, "down 13;char 13;");
+  EXPECT_EQ(t.mainInput, 0);
+  // Without a box the key is the window's own, not Enter.
+  seen.clear();
+  int mainKey = 0;
+  t.main.OnKeyDown = [&](int& key, plat::ShiftState, bool) { mainKey = key; };
+  t.Post(KeyDown(plat::vk::GamepadMenu));
+  t.app.Loop().RunOnce();
+  EXPECT_EQ(mainKey, plat::vk::GamepadMenu);
 }
 
 TEST(FormsModal, CloseQueryCanKeepTheBoxOpen) {

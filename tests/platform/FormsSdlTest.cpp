@@ -3,6 +3,8 @@
 // journeys in tests/gui run the game on real X and Wayland servers.
 #include <gtest/gtest.h>
 
+#include <signal.h>
+
 #include <cstdlib>
 #include <optional>
 #include <string>
@@ -110,21 +112,49 @@ TEST(FittingScale, TheLargestThatFitsWithRoomUnlessLessIsAsked) {
   }
 }
 
-TEST(PadButtonKey, FaceShoulderAndDpadButtonsAreTheBeatKeys) {
-  const std::pair<int, SDL_Keycode> cases[] = {
-      {SDL_CONTROLLER_BUTTON_X, SDLK_z},
-      {SDL_CONTROLLER_BUTTON_LEFTSHOULDER, SDLK_z},
-      {SDL_CONTROLLER_BUTTON_DPAD_LEFT, SDLK_z},
-      {SDL_CONTROLLER_BUTTON_B, SDLK_x},
-      {SDL_CONTROLLER_BUTTON_RIGHTSHOULDER, SDLK_x},
-      {SDL_CONTROLLER_BUTTON_DPAD_RIGHT, SDLK_x},
-      {SDL_CONTROLLER_BUTTON_START, SDLK_RETURN},
-      {SDL_CONTROLLER_BUTTON_A, SDLK_UNKNOWN},
-      {SDL_CONTROLLER_BUTTON_Y, SDLK_UNKNOWN},
-      {SDL_CONTROLLER_BUTTON_BACK, SDLK_UNKNOWN},
-      {SDL_CONTROLLER_BUTTON_DPAD_UP, SDLK_UNKNOWN},
+TEST(PadButtonKey, FaceShoulderAndDpadButtonsAreTheBeatKeysAndStartAKeyOfItsOwn) {
+  const std::pair<int, int> cases[] = {
+      {SDL_CONTROLLER_BUTTON_X, 'Z'},
+      {SDL_CONTROLLER_BUTTON_LEFTSHOULDER, 'Z'},
+      {SDL_CONTROLLER_BUTTON_DPAD_LEFT, 'Z'},
+      {SDL_CONTROLLER_BUTTON_B, 'X'},
+      {SDL_CONTROLLER_BUTTON_RIGHTSHOULDER, 'X'},
+      {SDL_CONTROLLER_BUTTON_DPAD_RIGHT, 'X'},
+      {SDL_CONTROLLER_BUTTON_START, plat::vk::GamepadMenu},
+      {SDL_CONTROLLER_BUTTON_A, 0},
+      {SDL_CONTROLLER_BUTTON_Y, 0},
+      {SDL_CONTROLLER_BUTTON_BACK, 0},
+      {SDL_CONTROLLER_BUTTON_DPAD_UP, 0},
   };
   for (const auto& [button, key] : cases) EXPECT_EQ(plat::PadButtonKey(button), key) << button;
+}
+
+// A termination asks the main window to close, so the game keeps what it
+// keeps; a hangup (the terminal gone) must do the same, not end the process.
+TEST(FormsSdl, AHangupAsksTheMainWindowToCloseAsATerminationDoes) {
+  for (const int sig : {SIGTERM, SIGINT, SIGHUP}) {
+    SCOPED_TRACE(sig);
+    // As a program started from a shell has them.
+    signal(SIGHUP, SIG_DFL);
+    signal(SIGTERM, SIG_DFL);
+    signal(SIGINT, SIG_DFL);
+    VideoDriver driver;
+    plat::RealClock clock;
+    plat::Application app(clock, plat::AppOptions{});
+    plat::Form main(app);
+    main.SetClientSize(160, 100);
+    int asked = 0;
+    main.OnCloseQuery = [&](bool&) { ++asked; };
+    main.Show();
+    const plat::TimeUs start = clock.Now();
+    // A deadline far off: the signal alone must end the run.
+    app.Loop().AddDeadline(start + 5000000, [&] { app.Terminate(); });
+    app.Loop().AddDeadline(start + 50000, [sig] { raise(sig); });
+    app.Run();
+    EXPECT_EQ(asked, 1);
+    EXPECT_FALSE(main.Showing());
+    EXPECT_LT(clock.Now() - start, 2000000);
+  }
 }
 
 // What reaches a form from the keyboard, in order.
@@ -176,7 +206,8 @@ TEST(FormsSdl, AGamepadPluggedInDuringPlayPressesTheBeatKeysOnTheWayDown) {
       {SDL_CONTROLLER_BUTTON_B, "down 88;char 120;"},
       {SDL_CONTROLLER_BUTTON_RIGHTSHOULDER, "down 88;char 120;"},
       {SDL_CONTROLLER_BUTTON_DPAD_RIGHT, "down 88;char 120;"},
-      {SDL_CONTROLLER_BUTTON_START, "down 13;char 13;"},
+      // Start is no Enter: it types nothing.
+      {SDL_CONTROLLER_BUTTON_START, "down 207;"},
       {SDL_CONTROLLER_BUTTON_A, ""},
   };
   for (const auto& [button, expected] : presses) {

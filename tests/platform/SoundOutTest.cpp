@@ -1,16 +1,25 @@
 #include "platform/SoundOut.h"
 
+#include <fcntl.h>
 #include <gtest/gtest.h>
+#include <signal.h>
+#include <spawn.h>
 #include <stdlib.h>
+#include <sys/wait.h>
+#include <unistd.h>
 
 #include <chrono>
 #include <cmath>
+#include <cstdlib>
 #include <cstring>
+#include <filesystem>
 #include <fstream>
 #include <functional>
 #include <iterator>
+#include <memory>
 #include <string>
 #include <thread>
+#include <vector>
 
 #include "support/Fixtures.h"
 
@@ -198,10 +207,193 @@ TEST(SdlSoundOut, WithoutADeviceNothingPlaysAndNothingBreaks) {
   ScopedEnv driver("SDL_AUDIODRIVER", "no-such-driver");
   SdlSoundOut out;
   EXPECT_FALSE(out.Available());
-  EXPECT_FALSE(out.Supports44kHz8Bit());
+  // A device that opens later converts every sound.
+  EXPECT_TRUE(out.Supports44kHz8Bit());
   out.Play(MonoTone(0.1));
   out.Stop();
   EXPECT_EQ(out.LastStartInCallback(), -1);
+}
+
+// --- SdlSoundOut through a real sound server ---
+
+// A program of the test's own, its output in a file; killed outright (as a
+// crash) when the object goes, or before.
+class Child {
+ public:
+  Child(const std::vector<std::string>& argv, const std::filesystem::path& log) {
+    std::vector<char*> args;
+    for (const std::string& a : argv) args.push_back(const_cast<char*>(a.c_str()));
+    args.push_back(nullptr);
+    posix_spawn_file_actions_t files;
+    posix_spawn_file_actions_init(&files);
+    posix_spawn_file_actions_addopen(&files, 1, log.c_str(), O_WRONLY | O_CREAT | O_APPEND, 0600);
+    posix_spawn_file_actions_adddup2(&files, 1, 2);
+    if (posix_spawnp(&pid_, args[0], &files, nullptr, args.data(), environ) != 0) pid_ = 0;
+    posix_spawn_file_actions_destroy(&files);
+  }
+  ~Child() { Kill(); }
+  Child(const Child&) = delete;
+  Child& operator=(const Child&) = delete;
+  bool Started() const { return pid_ != 0; }
+  void Kill() {
+    if (pid_ == 0) return;
+    kill(pid_, SIGKILL);
+    waitpid(pid_, nullptr, 0);
+    pid_ = 0;
+  }
+
+ private:
+  pid_t pid_ = 0;
+};
+
+bool OnPath(const std::string& program) {
+  const char* path = getenv("PATH");
+  std::string rest = path ? path : "/usr/bin:/bin";
+  for (size_t at = 0; at <= rest.size();) {
+    const size_t end = std::min(rest.find(':', at), rest.size());
+    if (access((rest.substr(at, end - at) + "/" + program).c_str(), X_OK) == 0) return true;
+    at = end + 1;
+  }
+  return false;
+}
+
+// Polls a condition for a few seconds (a server starting, a device opening).
+bool Within(double seconds, const std::function<bool()>& condition) {
+  const auto until = std::chrono::steady_clock::now() + std::chrono::duration<double>(seconds);
+  while (!condition()) {
+    if (std::chrono::steady_clock::now() > until) return false;
+    std::this_thread::sleep_for(milliseconds(20));
+  }
+  return true;
+}
+
+// A PulseAudio of the test's own with one null sink, "out", reached only
+// through the socket in its folder; and a recorder of what the sink plays.
+class SoundServer {
+ public:
+  SoundServer() : dir_(fixtures::TempFolder("pulse")) {
+    std::filesystem::create_directories(dir_ / "home");
+    std::filesystem::create_directories(dir_ / "run");
+    {
+      // The game's side must never start a server of its own.
+      std::ofstream conf(dir_ / "client.conf");
+      conf << "autospawn = no\n";
+    }
+  }
+  ~SoundServer() {
+    recorder_.reset();
+    server_.reset();
+    std::filesystem::remove_all(dir_);
+  }
+  // The settings that send SDL and the recorder to this server.
+  std::vector<std::unique_ptr<ScopedEnv>> ClientEnvironment() const {
+    std::vector<std::unique_ptr<ScopedEnv>> env;
+    env.push_back(std::make_unique<ScopedEnv>("SDL_AUDIODRIVER", "pulseaudio"));
+    env.push_back(std::make_unique<ScopedEnv>("PULSE_SERVER", "unix:" + Socket().string()));
+    env.push_back(
+        std::make_unique<ScopedEnv>("PULSE_CLIENTCONFIG", (dir_ / "client.conf").string()));
+    return env;
+  }
+  bool Start() {
+    std::filesystem::remove(Socket());
+    ScopedEnv home("HOME", (dir_ / "home").string());
+    ScopedEnv runtime("XDG_RUNTIME_DIR", (dir_ / "run").string());
+    server_ = std::make_unique<Child>(
+        std::vector<std::string>{
+            "pulseaudio", "-n", "--daemonize=no", "--exit-idle-time=-1", "-L",
+            "module-null-sink sink_name=out", "-L",
+            "module-native-protocol-unix auth-anonymous=1 socket=" + Socket().string()},
+        dir_ / "server.log");
+    return server_->Started() && Within(10, [&] { return std::filesystem::exists(Socket()); });
+  }
+  void Crash() {
+    recorder_.reset();
+    server_.reset();
+  }
+  // Records what the sink plays from now on, as 16-bit stereo.
+  bool Record() {
+    std::filesystem::remove(dir_ / "recorded.raw");
+    auto env = ClientEnvironment();
+    recorder_ = std::make_unique<Child>(
+        std::vector<std::string>{"parec", "-d", "out.monitor", "--raw", "--format=s16le",
+                                 "--channels=2", "--rate=44100", (dir_ / "recorded.raw").string()},
+        dir_ / "recorder.log");
+    return recorder_->Started();
+  }
+  // The loudest sample recorded so far.
+  int Peak() const {
+    std::ifstream in(dir_ / "recorded.raw", std::ios::binary);
+    int peak = 0;
+    int16_t sample = 0;
+    while (in.read(reinterpret_cast<char*>(&sample), sizeof sample)) {
+      peak = std::max(peak, std::abs(int(sample)));
+    }
+    return peak;
+  }
+  std::string Log() const {
+    std::ifstream in(dir_ / "server.log");
+    return std::string(std::istreambuf_iterator<char>(in), {});
+  }
+
+ private:
+  std::filesystem::path Socket() const { return dir_ / "native"; }
+  std::filesystem::path dir_;
+  std::unique_ptr<Child> server_;
+  std::unique_ptr<Child> recorder_;
+};
+
+// Plays a tone now and then until the recorder hears it.
+bool Heard(SdlSoundOut& out, SoundServer& server) {
+  return Within(10, [&] {
+    out.Play(MonoTone(0.2));
+    std::this_thread::sleep_for(milliseconds(200));
+    return server.Peak() > 1000;
+  });
+}
+
+#define SKIP_WITHOUT_PULSEAUDIO()                                                            \
+  if (!OnPath("pulseaudio") || !OnPath("parec")) {                                           \
+    GTEST_SKIP() << "pulseaudio and parec (pulseaudio-utils) are needed for a sound server"; \
+  }
+
+TEST(SdlSoundOutServer, ASoundServerThatEndsAndStartsAgainIsPlayedToAgainWithoutARestart) {
+  SKIP_WITHOUT_PULSEAUDIO();
+  SoundServer server;
+  if (!server.Start()) GTEST_SKIP() << "no sound server could start here: " << server.Log();
+  auto env = server.ClientEnvironment();
+  SdlSoundOut out;
+  ASSERT_TRUE(out.Available());
+  ASSERT_EQ(out.DriverName(), "pulseaudio");
+  ASSERT_TRUE(server.Record());
+  ASSERT_TRUE(Heard(out, server)) << "the first server never heard a sound";
+
+  server.Crash();
+  // Meanwhile the game goes on, silent.
+  EXPECT_TRUE(Within(10, [&] {
+    out.Play(MonoTone(0.05));
+    return !out.Available();
+  }));
+  out.Play(MonoTone(0.05));
+  out.Stop();
+
+  ASSERT_TRUE(server.Start()) << server.Log();
+  ASSERT_TRUE(server.Record());
+  EXPECT_TRUE(Within(10, [&] { return out.Available(); })) << "the device was never reopened";
+  EXPECT_TRUE(Heard(out, server)) << "the restarted server heard nothing";
+}
+
+TEST(SdlSoundOutServer, ASoundServerThatStartsAfterTheGameIsPlayedTo) {
+  SKIP_WITHOUT_PULSEAUDIO();
+  SoundServer server;
+  auto env = server.ClientEnvironment();
+  SdlSoundOut out;
+  EXPECT_FALSE(out.Available());
+  out.Play(MonoTone(0.05));  // nothing to play to: nothing happens
+  if (!server.Start()) GTEST_SKIP() << "no sound server could start here: " << server.Log();
+  ASSERT_TRUE(server.Record());
+  EXPECT_TRUE(Within(10, [&] { return out.Available(); })) << "no device was opened";
+  EXPECT_EQ(out.DriverName(), "pulseaudio");
+  EXPECT_TRUE(Heard(out, server)) << "the server heard nothing";
 }
 
 }  // namespace

@@ -72,8 +72,10 @@ std::optional<std::string> FindJapanese() {
 #if defined(PELMORA_ASAN)
 // fontconfig keeps its parsed configuration behind offset-encoded pointers,
 // which the leak checker cannot follow; it would report every font lookup.
+// PulseAudio's client keeps a few bytes of each connection its own threads
+// made, which a sound device opened anew after its server came back shows.
 extern "C" const char* __lsan_default_suppressions() {
-  return "leak:libfontconfig.so\n";
+  return "leak:libfontconfig.so\nleak:libpulse.so\n";
 }
 #endif
 

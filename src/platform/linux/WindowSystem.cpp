@@ -7,6 +7,8 @@
 #include <X11/Xlib.h>
 #include <X11/Xutil.h>
 
+#include <poll.h>
+
 #include <atomic>
 
 namespace plat {
@@ -15,6 +17,7 @@ namespace {
 
 XErrorHandler gPrevious = nullptr;
 std::atomic<bool> gConnectionLost{false};
+int gConnection = -1;  // the display connection's socket
 
 // In place of Xlib's own, which print a line and end the process.
 int OnConnectionLost(Display*) {
@@ -34,6 +37,46 @@ int OnXError(Display* display, XErrorEvent* error) {
 bool X11Info(SDL_Window* window, SDL_SysWMinfo& info) {
   SDL_VERSION(&info.version);
   return SDL_GetWindowWMInfo(window, &info) == SDL_TRUE && info.subsystem == SDL_SYSWM_X11;
+}
+
+// How long a window manager may take to show a window. SDL waits for ever.
+constexpr int kMapWaitMs = 2000;
+
+// The server's word that the window was mapped or unmapped, and the same
+// word as we put it in Xlib's queue ourselves (sent, in X's terms).
+Bool IsMapped(Display*, XEvent* event, XPointer window) {
+  return event->type == MapNotify && event->xmap.window == *reinterpret_cast<Window*>(window);
+}
+Bool IsOurMap(Display* display, XEvent* event, XPointer window) {
+  return IsMapped(display, event, window) && event->xmap.send_event;
+}
+Bool IsOurUnmap(Display*, XEvent* event, XPointer window) {
+  return event->type == UnmapNotify && event->xunmap.send_event &&
+         event->xunmap.window == *reinterpret_cast<Window*>(window);
+}
+
+// SDL waits inside Xlib for the server's word after it maps or unmaps a
+// window, and a server that ends meanwhile never sends it: Xlib's wait on
+// the dead connection spins for ever. With the word already in the queue
+// the wait reads nothing; whatever SDL did not take is taken back after.
+void WithWordQueued(Display* display, Window x, int type, Bool (*ours)(Display*, XEvent*, XPointer),
+                    SDL_Window* window, void (*sdlCall)(SDL_Window*)) {
+  XEvent word{};
+  word.xany.type = type;
+  word.xany.send_event = True;
+  word.xany.display = display;
+  if (type == MapNotify) {
+    word.xmap.event = x;
+    word.xmap.window = x;
+  } else {
+    word.xunmap.event = x;
+    word.xunmap.window = x;
+  }
+  XPutBackEvent(display, &word);
+  sdlCall(window);
+  XEvent left;
+  while (XCheckIfEvent(display, &left, ours, reinterpret_cast<XPointer>(&x))) {
+  }
 }
 
 }  // namespace
@@ -66,9 +109,52 @@ void NameWindow(SDL_Window* window, const std::string& titleUtf8, const std::str
 
 void DestroyWindow(SDL_Window* window) {
   SDL_SysWMinfo info;
-  Display* display = X11Info(window, info) ? info.info.x11.display : nullptr;
-  SDL_DestroyWindow(window);
-  if (display) XSync(display, False);
+  if (!X11Info(window, info)) {
+    SDL_DestroyWindow(window);
+    return;
+  }
+  Display* display = info.info.x11.display;
+  // SDL hides a shown window before it destroys it; the server's word that
+  // it did comes later, for a window SDL has forgotten.
+  WithWordQueued(display, info.info.x11.window, UnmapNotify, &IsOurUnmap, window,
+                 &SDL_DestroyWindow);
+  XSync(display, False);
+}
+
+void MapWindow(SDL_Window* window, void (*sdlCall)(SDL_Window*)) {
+  SDL_SysWMinfo info;
+  if (!X11Info(window, info)) {
+    sdlCall(window);
+    return;
+  }
+  Display* display = info.info.x11.display;
+  Window x = info.info.x11.window;
+  // Mapped and waited for here, as SDL would, but with an end: the server
+  // gone, or a window manager that takes too long. SDL then finds the
+  // window mapped and does not wait itself.
+  XWindowAttributes attributes{};
+  if (XGetWindowAttributes(display, x, &attributes) != 0 && attributes.map_state == IsUnmapped) {
+    XMapRaised(display, x);
+    XFlush(display);
+    const Uint64 until = SDL_GetTicks64() + kMapWaitMs;
+    XEvent mapped;
+    while (!ConnectionLost() &&
+           !XCheckIfEvent(display, &mapped, &IsMapped, reinterpret_cast<XPointer>(&x))) {
+      const Uint64 now = SDL_GetTicks64();
+      if (now >= until) break;
+      pollfd connection{ConnectionNumber(display), POLLIN, 0};
+      poll(&connection, 1, int(until - now));
+    }
+  }
+  if (ConnectionLost()) return;
+  WithWordQueued(display, x, MapNotify, &IsOurMap, window, sdlCall);
+}
+
+void Bell(SDL_Window* window) {
+  SDL_SysWMinfo info;
+  if (!X11Info(window, info)) return;
+  XBell(info.info.x11.display, 0);
+  XFlush(info.info.x11.display);
 }
 
 bool WindowManagerRunning(SDL_Window* window) {
@@ -92,9 +178,19 @@ void SurviveLostConnection(SDL_Window* window) {
   if (!X11Info(window, info)) return;
   XSetIOErrorHandler(&OnConnectionLost);
   XSetIOErrorExitHandler(info.info.x11.display, &OnConnectionLostExit, nullptr);
+  gConnection = ConnectionNumber(info.info.x11.display);
 }
 
 bool ConnectionLost() {
+  if (gConnectionLost) return true;
+  // A server that has ended has closed its side of the socket. Seen here,
+  // before SDL reads from it: SDL's event handling on a connection Xlib
+  // has just found dead can crash, or wait for ever.
+  pollfd connection{gConnection, POLLRDHUP, 0};
+  if (gConnection >= 0 && poll(&connection, 1, 0) > 0 &&
+      (connection.revents & (POLLRDHUP | POLLHUP | POLLERR)) != 0) {
+    gConnectionLost = true;
+  }
   return gConnectionLost;
 }
 

@@ -76,6 +76,7 @@ void Application::PushModal(Form* f) {
   if (!host && first && first->Host != f) host = first;
   modal_.push_back(f);
   closeBoxDown_ = nullptr;
+  stopRefusals_ = 0;
   if (host) {
     windows_.AddBox(*f, *host);
     PlaceBox(*f);
@@ -101,6 +102,40 @@ void Application::PopModal(Form* f) {
     Form* next = TopModal();
     if (!next && mainForm_ && mainForm_->Showing()) next = mainForm_;
     Activate(next);
+  }
+  // The box below, or the main window, is next to hear a pending stop.
+  stopRefusals_ = 0;
+  if (stopPending_ && stopHeld_) {
+    stopHeld_ = false;
+    PostStop();
+  }
+}
+
+void Application::PostStop() {
+  InputEvent e;
+  e.Type = InputEvent::Kind::QuitRequest;
+  loop_.Post(e);
+}
+
+void Application::ContinueStop() {
+  if (Form* modal = TopModal()) {
+    // Each open box is answered with Cancel, and the request comes round
+    // again once its loop has ended, until the main window takes it. A box
+    // that will not close holds the request back until it goes.
+    if (stopRefusals_++ < kMaxStopRefusals) {
+      modal->SetModalResult(mrCancel);
+      PostStop();
+    } else {
+      stopHeld_ = true;
+    }
+    return;
+  }
+  stopPending_ = false;
+  if (mainForm_ && mainForm_->Showing()) {
+    // As a close request; a main window that refuses it keeps running.
+    mainForm_->Close();
+  } else {
+    loop_.Quit();  // no window yet to close
   }
 }
 
@@ -185,19 +220,8 @@ void Application::DispatchInput(const InputEvent& e) {
       break;
     }
     case Kind::QuitRequest:
-      if (Form* modal = TopModal()) {
-        // Each open box is answered with Cancel, and the request comes
-        // round again once its loop has ended, until the main window takes
-        // it. A box that will not close ends the rounds.
-        if (quitRounds_++ < kMaxQuitRounds) {
-          modal->SetModalResult(mrCancel);
-          loop_.Post(e);
-          break;
-        }
-      } else if (mainForm_) {
-        mainForm_->Close();
-      }
-      quitRounds_ = 0;
+      stopPending_ = true;
+      ContinueStop();
       break;
     case Kind::MouseDown:
     case Kind::MouseUp:
@@ -208,6 +232,21 @@ void Application::DispatchInput(const InputEvent& e) {
     default: {
       Form* target = KeyTarget(e.WindowId);
       if (!target) break;
+      if (e.Key == vk::GamepadMenu && target == TopModal() &&
+          (e.Type == Kind::KeyDown || e.Type == Kind::KeyUp)) {
+        // A pad's Start answers a box as Enter does: the key, then its
+        // character on the way down.
+        InputEvent enter = e;
+        enter.Key = vk::Return;
+        DispatchInput(enter);
+        if (e.Type == Kind::KeyUp) return;
+        InputEvent typed;
+        typed.Type = Kind::KeyPress;
+        typed.WindowId = e.WindowId;
+        typed.Char = 13;
+        DispatchInput(typed);
+        return;
+      }
       if (e.Type == Kind::KeyDown) {
         keySerial_ = target->serial_;
         pairedPress_ = true;
@@ -405,7 +444,9 @@ DesktopWindows::Overlay Application::WindowOverlay() const {
 }
 
 void Application::FlashBox(Form& box) {
-  if (!windows_.BoxWindow(box)) return;
+  DesktopWindow* w = windows_.BoxWindow(box);
+  if (!w) return;
+  if (desktop_) desktop_->Beep(*w);
   StopFlash();
   flashBox_ = &box;
   flashSteps_ = kFlashSteps;

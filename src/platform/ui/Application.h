@@ -135,9 +135,10 @@ class Application {
   void CloseWindowMenu();
   void RunSysCommand(Form& f, int command);
   void DestroyAll();
-  // Blinks a box drawn over a window (its caption, or the edge of a box
-  // without one), so the player sees why a close request of its owner did
-  // nothing; StopFlash ends it.
+  // Flashes a box drawn over a window (its frame and caption, or a band
+  // along the edge of a box without them) with the desktop's beep, so the
+  // player sees why a close request of its owner did nothing; StopFlash
+  // ends it.
   void FlashBox(Form& box);
   void FlashStep();
   void StopFlash();
@@ -162,15 +163,21 @@ class Application {
   bool imeClosed_ = false;
   bool textInputOn_ = false;
   int busyDepth_ = 0;
-  // Three blinks, quick enough to read as one signal.
-  static constexpr int kFlashSteps = 6;
-  static constexpr TimeUs kFlashStep = 80'000;
-  Form* flashBox_ = nullptr;  // the box whose caption blinks
-  int flashSteps_ = 0;        // caption changes still to come
+  // Four flashes, quick enough to read as one signal, long enough to see.
+  static constexpr int kFlashSteps = 8;
+  static constexpr TimeUs kFlashStep = 100'000;
+  Form* flashBox_ = nullptr;  // the box that flashes
+  int flashSteps_ = 0;        // changes still to come
   EventLoop::DeadlineId flashTimer_ = 0;
-  // Boxes cancelled so far because the desktop asked the program to end.
-  static constexpr int kMaxQuitRounds = 16;
-  int quitRounds_ = 0;
+  // The desktop asked the program to end: each box is cancelled in turn,
+  // however many come, then the main window closes.
+  void ContinueStop();
+  void PostStop();
+  bool stopPending_ = false;
+  bool stopHeld_ = false;  // the top box would not close; its end resumes the stop
+  // Cancels the top box may refuse before it is left to close by itself.
+  static constexpr int kMaxStopRefusals = 16;
+  int stopRefusals_ = 0;
 };
 
 }  // namespace plat

@@ -52,13 +52,16 @@ void PaintBoxFrame(Bitmap& target, const Form& box, const Rect& outer, bool acti
   }
 }
 
-// Inverts a band two pixels wide along the inside of a rectangle's edge.
-void InvertEdge(Bitmap& target, const Rect& r, const Rect& clip) {
-  constexpr int kBand = 2;
-  const Rect sides[] = {{r.Left, r.Top, r.Right, r.Top + kBand},
-                        {r.Left, r.Bottom - kBand, r.Right, r.Bottom},
-                        {r.Left, r.Top + kBand, r.Left + kBand, r.Bottom - kBand},
-                        {r.Right - kBand, r.Top + kBand, r.Right, r.Bottom - kBand}};
+// A box without a frame of its own flashes a band this wide along its edge,
+// wide enough to be seen on any skin.
+constexpr int kBorderlessFlashBand = 6;
+
+// Inverts a band along the inside of a rectangle's edge.
+void InvertEdge(Bitmap& target, const Rect& r, int band, const Rect& clip) {
+  const Rect sides[] = {{r.Left, r.Top, r.Right, r.Top + band},
+                        {r.Left, r.Bottom - band, r.Right, r.Bottom},
+                        {r.Left, r.Top + band, r.Left + band, r.Bottom - band},
+                        {r.Right - band, r.Top + band, r.Right, r.Bottom - band}};
   for (const Rect& side : sides) target.InvertRect(side.Intersect(clip));
 }
 
@@ -251,8 +254,12 @@ void DesktopWindows::Paint(DesktopWindow& w, const Overlay& overlay) {
     PaintBoxFrame(w.Image, *b.BoxForm, b.Outer, b.BoxForm == overlay.Active && !blinked,
                   b.BoxForm == overlay.ClosePressed, d);
     look::Blit(w.Image, b.ClientX, b.ClientY, b.BoxForm->Frame(), d);
-    // A box without a caption blinks its edge instead.
-    if (blinked && b.BoxForm->Border == BorderStyle::None) InvertEdge(w.Image, b.Outer, d);
+    // As a window system flashes a modal box: its frame with its caption,
+    // or, without a frame, a band along its edge.
+    if (blinked) {
+      const bool framed = b.BoxForm->Border != BorderStyle::None;
+      InvertEdge(w.Image, b.Outer, framed ? kFrameWidth : kBorderlessFlashBand, d);
+    }
   }
   if (overlay.Menu && &overlay.Menu->Window() == &w) overlay.Menu->Paint(w.Image, d);
   if (w.ShownPalette) MapThroughPalette(w.Image, d, *w.ShownPalette);

@@ -9,6 +9,7 @@
 
 #include "platform/PreciseSleep.h"
 #include "platform/Sanitizer.h"
+#include "platform/Signals.h"
 #include "platform/ui/WindowSystem.h"
 
 namespace plat {
@@ -69,6 +70,7 @@ SdlDesktop::SdlDesktop(Application& app)
   // Before SDL's start, so that SDL's own handler passes errors on to it and
   // puts it back, not Xlib's fatal one, when it closes the display.
   TolerateGoneWindows();
+  IgnoreBrokenPipes();
   // The desktop's message bus keeps what SDL's video start-up makes it
   // allocate until the process ends.
   LeaksIgnored ignored;
@@ -77,6 +79,7 @@ SdlDesktop::SdlDesktop(Application& app)
   if (failed != 0) {
     throw std::runtime_error(std::string("cannot open the display: ") + SDL_GetError());
   }
+  HangUpAsTermination();
   // Without a desktop SDL falls back to drawing nowhere, and the game would
   // run on unseen and never end; only tests ask for that on purpose.
   const std::string driver = SDL_GetCurrentVideoDriver() ? SDL_GetCurrentVideoDriver() : "";
@@ -145,6 +148,8 @@ void SdlDesktop::MakeTexture(Native& n, int width, int height) {
 
 void SdlDesktop::Open(DesktopWindow& w) {
   const Form& f = *w.Host;
+  // Gone with the connection, as every window is: SDL would crash making it.
+  if (x11_ && ConnectionLost()) return;
   const FrameInsets in = InsetsOf(f.Border);
   Uint32 flags = SDL_WINDOW_HIDDEN;
   if (f.Border == BorderStyle::None) flags |= SDL_WINDOW_BORDERLESS;
@@ -153,6 +158,10 @@ void SdlDesktop::Open(DesktopWindow& w) {
                               (f.ScreenTop() + in.Top) * scale_, std::max(f.Width(), 1) * scale_,
                               std::max(f.Height(), 1) * scale_, flags);
   if (!n.Window) throw std::runtime_error(std::string("cannot open a window: ") + SDL_GetError());
+  if (x11_) {
+    SurviveLostConnection(n.Window);
+    if (ConnectionLost()) return;  // left to the end of the process
+  }
   // A small picture of plain pixels: SDL's own software renderer is enough.
   n.Renderer = SDL_CreateRenderer(n.Window, -1, SDL_RENDERER_SOFTWARE);
   if (!n.Renderer) n.Renderer = SDL_CreateRenderer(n.Window, -1, 0);
@@ -163,14 +172,15 @@ void SdlDesktop::Open(DesktopWindow& w) {
   MakeTexture(n, f.Width(), f.Height());
   ApplyIcon(n.Window);
   w.ShownCaption = f.Caption;
-  if (x11_) {
-    NameWindow(n.Window, f.Caption, app_.Options().WindowClass);
-    SurviveLostConnection(n.Window);
-  }
+  if (x11_) NameWindow(n.Window, f.Caption, app_.Options().WindowClass);
   natives_[&w] = n;
   // Filling the screen as the last run left it, before it is shown.
   if (fullScreen_ && &f == app_.MainForm()) SetFullScreen(true);
-  SDL_ShowWindow(n.Window);
+  if (x11_) {
+    MapWindow(n.Window, &SDL_ShowWindow);
+  } else {
+    SDL_ShowWindow(n.Window);
+  }
   SDL_RaiseWindow(n.Window);
 }
 
@@ -205,13 +215,22 @@ void SdlDesktop::Place(DesktopWindow& w) {
 void SdlDesktop::Raise(DesktopWindow& w) {
   auto it = natives_.find(&w);
   if (it == natives_.end()) return;
-  SDL_RestoreWindow(it->second.Window);
+  if (x11_) {
+    MapWindow(it->second.Window, &SDL_RestoreWindow);
+  } else {
+    SDL_RestoreWindow(it->second.Window);
+  }
   SDL_RaiseWindow(it->second.Window);
 }
 
 void SdlDesktop::Minimize(DesktopWindow& w) {
   auto it = natives_.find(&w);
   if (it != natives_.end()) SDL_MinimizeWindow(it->second.Window);
+}
+
+void SdlDesktop::Beep(DesktopWindow& w) {
+  auto it = natives_.find(&w);
+  if (it != natives_.end() && x11_ && !ConnectionLost()) Bell(it->second.Window);
 }
 
 void SdlDesktop::SetTitle(DesktopWindow& w) {
@@ -339,19 +358,20 @@ void SdlDesktop::PadEvent(const SDL_Event& ev) {
     return;
   }
   // A button stands for its key, pressed or let go: the game cannot tell
-  // them apart.
-  const SDL_Keycode key = PadButtonKey(ev.cbutton.button);
-  if (key == SDLK_UNKNOWN) return;
-  SDL_Event k{};
-  k.type = ev.type == SDL_CONTROLLERBUTTONDOWN ? SDL_KEYDOWN : SDL_KEYUP;
-  k.key.type = k.type;
-  k.key.state = ev.type == SDL_CONTROLLERBUTTONDOWN ? SDL_PRESSED : SDL_RELEASED;
+  // them apart. A beat key types its letter, as on the keyboard.
+  const int key = PadButtonKey(ev.cbutton.button);
+  if (key == 0) return;
+  const bool down = ev.type == SDL_CONTROLLERBUTTONDOWN;
   SDL_Window* focus = SDL_GetKeyboardFocus();
-  k.key.windowID = focus ? SDL_GetWindowID(focus) : 0;
-  k.key.keysym.sym = key;
-  k.key.keysym.scancode = SDL_GetScancodeFromKey(key);
-  k.key.keysym.mod = KMOD_NONE;
-  Translate(k);
+  InputEvent e;
+  e.Type = down ? InputEvent::Kind::KeyDown : InputEvent::Kind::KeyUp;
+  e.WindowId = focus ? IdOf(SDL_GetWindowID(focus)) : 0;
+  e.Key = key;
+  app_.Loop().Post(e);
+  if (!down || textInput_ || key == vk::GamepadMenu) return;
+  e.Type = InputEvent::Kind::KeyPress;
+  e.Char = uint32_t(key - 'A' + 'a');
+  app_.Loop().Post(e);
 }
 
 void SdlDesktop::SetBusy(bool busy) {
@@ -362,7 +382,7 @@ void SdlDesktop::SetBusy(bool busy) {
     SDL_SetCursor(SDL_GetDefaultCursor());
   }
   // Let the display server see the new cursor before a long load starts.
-  SDL_PumpEvents();
+  if (!(x11_ && ConnectionLost())) SDL_PumpEvents();
 }
 
 void SdlDesktop::SetTextInput(bool on, DesktopWindow* w, const Rect& caret) {
@@ -397,10 +417,13 @@ uint32_t SdlDesktop::IdOf(uint32_t sdlId) {
 }
 
 void SdlDesktop::Pump() {
-  SDL_Event ev;
-  while (SDL_PollEvent(&ev)) Translate(ev);
   // The connection killed from outside: every window is gone with it, so the
-  // program ends as when its main window is destroyed.
+  // program ends as when its main window is destroyed. SDL is not asked for
+  // events any more: it would read the dead connection.
+  if (!(x11_ && ConnectionLost())) {
+    SDL_Event ev;
+    while (SDL_PollEvent(&ev)) Translate(ev);
+  }
   if (x11_ && ConnectionLost() && !lossPosted_) {
     lossPosted_ = true;
     InputEvent e;

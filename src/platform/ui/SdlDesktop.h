@@ -27,8 +27,8 @@ PicturePlace FitPicture(int windowWidth, int windowHeight, int pictureWidth, int
 // largest whole number at which a window of the given size fits the usable
 // screen with room to spare, and at least 1.
 int FittingScale(int asked, int width, int height, int usableWidth, int usableHeight);
-// The key a gamepad button stands for (SDLK_UNKNOWN: none).
-SDL_Keycode PadButtonKey(int button);
+// The virtual key a gamepad button stands for (0: none).
+int PadButtonKey(int button);
 
 class SdlDesktop final : public EventSource {
  public:
@@ -48,6 +48,8 @@ class SdlDesktop final : public EventSource {
   void Place(DesktopWindow& w);
   void Raise(DesktopWindow& w);
   void Minimize(DesktopWindow& w);
+  // The desktop's warning sound, where it has one (X's bell).
+  void Beep(DesktopWindow& w);
   void SetTitle(DesktopWindow& w);
   // Uploads the dirty part of the window's picture and presents it.
   void Show(DesktopWindow& w, const Rect& dirty);

@@ -83,22 +83,22 @@ int VirtualKeyOf(const SDL_Keysym& key) {
 }
 
 // The left face button (X on an Xbox layout), the left shoulder and the
-// D-pad's left are the left beat button; their right-hand twins the right
-// one; Start is Enter.
-SDL_Keycode PadButtonKey(int button) {
+// D-pad's left are the left beat button (Z); their right-hand twins the
+// right one (X); Start is a key of its own.
+int PadButtonKey(int button) {
   switch (button) {
     case SDL_CONTROLLER_BUTTON_X:
     case SDL_CONTROLLER_BUTTON_LEFTSHOULDER:
     case SDL_CONTROLLER_BUTTON_DPAD_LEFT:
-      return SDLK_z;
+      return 'Z';
     case SDL_CONTROLLER_BUTTON_B:
     case SDL_CONTROLLER_BUTTON_RIGHTSHOULDER:
     case SDL_CONTROLLER_BUTTON_DPAD_RIGHT:
-      return SDLK_x;
+      return 'X';
     case SDL_CONTROLLER_BUTTON_START:
-      return SDLK_RETURN;
+      return vk::GamepadMenu;
     default:
-      return SDLK_UNKNOWN;
+      return 0;
   }
 }
 

@@ -27,7 +27,15 @@ void NameWindow(SDL_Window* window, const std::string& titleUtf8, const std::str
 // Destroys the window and waits for the X server's answer, so that the
 // error about a window someone else destroyed first meets the tolerant
 // handler, not the default one SDL puts back as it closes the display.
+// Never waits for ever on a server that ends meanwhile.
 void DestroyWindow(SDL_Window* window);
+
+// SDL_ShowWindow or SDL_RestoreWindow, which would wait for ever for a
+// server that ends meanwhile, waiting a while at most.
+void MapWindow(SDL_Window* window, void (*sdlCall)(SDL_Window*));
+
+// Rings the X server's bell at its own volume.
+void Bell(SDL_Window* window);
 
 // Whether a desktop message says that this window's X window was destroyed
 // by someone else.
@@ -44,8 +52,11 @@ bool WindowManagerRunning(SDL_Window* window);
 // is to end as on the session's end, saving what it keeps. Xlib's calls on
 // the dead connection then come back at once, but SDL's waits for the
 // server's answer to a window being shown, hidden or destroyed never end,
-// so no window is touched any more once ConnectionLost() is true.
+// and its event handling can crash, so neither windows nor events are
+// touched any more once ConnectionLost() is true.
 void SurviveLostConnection(SDL_Window* window);
+// Also true as soon as the server has closed the connection, before Xlib
+// has read that it did.
 bool ConnectionLost();
 
 }  // namespace plat
