@@ -25,6 +25,7 @@ test=(
   clang libclang-rt-14-dev clang-format
   xvfb xauth xdotool x11-utils imagemagick sox libxtst-dev
   desktop-file-utils appstream openbox man-db pulseaudio pulseaudio-utils
+  weston libdecor-0-plugin-1-cairo
 )
 package=(
   dpkg-dev debhelper devscripts lintian file

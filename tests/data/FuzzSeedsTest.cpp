@@ -169,7 +169,9 @@ TEST(FuzzSeeds, ShortSoundsAreHalvedOnAnOutputWithout44k) {
 // The programs that replay a corpus in the tests answer a wrong call with
 // their usage and a failure, never an abort; a corpus they cannot read
 // fully fails. They share their main: each is asked for help and given a
-// missing folder, and one of them every case (as nobody where asked).
+// missing folder, and one of them every case (as nobody where asked, when
+// the tests run as root; the corpora that cannot be read have no
+// permission at all, so they are closed to their owner too).
 TEST(FuzzReplay, OptionsAndUnreadableCorporaGetAnAnswerNotAnAbort) {
   std::vector<fs::path> programs;
   for (const auto& e : fs::directory_iterator(PELMORA_BIN_DIR)) {
@@ -178,15 +180,16 @@ TEST(FuzzReplay, OptionsAndUnreadableCorporaGetAnAnswerNotAnAbort) {
   }
   ASSERT_FALSE(programs.empty());
   std::sort(programs.begin(), programs.end());
+  programs[0] = fixtures::RunnableByAnyone(programs[0]);
 
   const fs::path folder = fixtures::TempFolder("replay");
   fs::permissions(folder, fs::perms::owner_all | fs::perms::others_exec | fs::perms::group_exec);
   fs::create_directories(folder / "empty");
   fs::create_directories(folder / "closed");
-  fs::permissions(folder / "closed", fs::perms::owner_all);
+  fs::permissions(folder / "closed", fs::perms::none);
   fs::create_directories(folder / "unreadable");
   fixtures::WriteFile(folder / "unreadable" / "seed", {1, 2, 3});
-  fs::permissions(folder / "unreadable" / "seed", fs::perms::owner_read | fs::perms::owner_write);
+  fs::permissions(folder / "unreadable" / "seed", fs::perms::none);
   fixtures::WriteFile(folder / "file", {1});
 
   struct Case {

@@ -787,7 +787,8 @@ TEST(Pmdtool, UnpackThatCannotFinishFailsAndLeavesNoHalfFile) {
   ExpectOneForm(r.err);
   expectOnlyWholeFiles(full);
 
-  // A folder that may not be written, for a user who is not root.
+  // A folder that may not be written, for a user who is not root (root's
+  // child becomes nobody, who runs a copy of the tool it can reach).
   const fs::path locked = t.folder / "locked";
   fs::create_directories(locked);
   ASSERT_EQ(chmod(t.folder.c_str(), 0755), 0);
@@ -796,9 +797,10 @@ TEST(Pmdtool, UnpackThatCannotFinishFailsAndLeavesNoHalfFile) {
   const fs::path logs = t.folder / "logs";
   fs::create_directories(logs);
   ASSERT_EQ(chmod(logs.c_str(), 0777), 0);
+  const fs::path tool = fixtures::RunnableByAnyone(fixtures::BuiltPmdtool());
   const int status = fixtures::RunInChild(
       [&] {
-        const ToolRun u = Pmdtool(logs, {"unpack", t.Path("A.PMD"), locked.string()});
+        const ToolRun u = Pmdtool(logs, {"unpack", t.Path("A.PMD"), locked.string()}, 0, {}, tool);
         return u.status == 1 && u.err.find(
                                     "/locked/shared0.wav cannot be written (Permission "
                                     "denied)") != std::string::npos

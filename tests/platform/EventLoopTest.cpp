@@ -452,6 +452,12 @@ TEST(RealClockLoop, ADeadlineReachedBySpinningRunsBeforeTheDesktopIsLookedAtAgai
 
 // Takes from the calling thread alone the right to raise its own priority,
 // which root has, as an ordinary user is without it.
+bool HoldsRightToRaisePriority() {
+  __user_cap_header_struct header{_LINUX_CAPABILITY_VERSION_3, 0};
+  __user_cap_data_struct data[2]{};
+  return syscall(SYS_capget, &header, data) == 0 && (data[0].effective & (1u << CAP_SYS_NICE));
+}
+
 void DropRightToRaisePriority() {
   __user_cap_header_struct header{_LINUX_CAPABILITY_VERSION_3, 0};
   __user_cap_data_struct data[2]{};
@@ -476,29 +482,43 @@ int PolicyOfThisThread() {
   return sched_getscheduler(0) & ~SCHED_RESET_ON_FORK;
 }
 
+// The thread's priority before and after the raise, and what the raise
+// answered.
+struct Raise {
+  int Before = 0, After = 0;
+  bool Raised = false;
+};
+
+Raise RaiseOnOwnThread(bool dropRight) {
+  Raise r;
+  OnOwnThread([&] {
+    if (dropRight) DropRightToRaisePriority();
+    r.Before = getpriority(PRIO_PROCESS, id_t(gettid()));
+    r.Raised = RaiseThreadPriority();
+    r.After = getpriority(PRIO_PROCESS, id_t(gettid()));
+    // Ordinary scheduling, where the thread cannot freeze the desktop
+    // however long it runs.
+    EXPECT_EQ(PolicyOfThisThread(), SCHED_OTHER);
+  });
+  return r;
+}
+
 TEST(LoopThreadPriority, WhatItReportsIsWhatTheThreadGot) {
   // Without the right the desktop's real-time service may still grant a
-  // higher priority; where there is none, the request is refused. Either
-  // way the thread stays in ordinary scheduling, where it cannot freeze the
-  // desktop however long it runs.
-  for (const bool mayRaise : {true, false}) {
-    SCOPED_TRACE(mayRaise ? "with the right" : "without the right");
-    OnOwnThread([mayRaise] {
-      if (!mayRaise) DropRightToRaisePriority();
-      const int before = getpriority(PRIO_PROCESS, id_t(gettid()));
-      const bool raised = RaiseThreadPriority();
-      const int after = getpriority(PRIO_PROCESS, id_t(gettid()));
-      EXPECT_EQ(PolicyOfThisThread(), SCHED_OTHER);
-      if (raised) {
-        EXPECT_LT(after, before);
-      } else {
-        EXPECT_EQ(after, before);
-      }
-      if (mayRaise) {
-        EXPECT_TRUE(raised) << "root may raise its own priority";
-      }
-    });
+  // higher priority; where there is none, the request is refused.
+  const Raise r = RaiseOnOwnThread(/*dropRight=*/true);
+  if (r.Raised) {
+    EXPECT_LT(r.After, r.Before);
+  } else {
+    EXPECT_EQ(r.After, r.Before);
   }
+}
+
+TEST(LoopThreadPriority, WithTheRightThePriorityIsRaised) {
+  if (!HoldsRightToRaisePriority()) GTEST_SKIP() << "needs root (CAP_SYS_NICE) to raise priority";
+  const Raise r = RaiseOnOwnThread(/*dropRight=*/false);
+  EXPECT_TRUE(r.Raised);
+  EXPECT_LT(r.After, r.Before);
 }
 
 // --- WindowTimer ---

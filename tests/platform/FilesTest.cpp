@@ -49,12 +49,32 @@ Owner OwnerOf(const fs::path& p) {
   return {st.st_uid, mode_t(st.st_mode & 07777)};
 }
 
-// A folder the user nobody may enter; `writable` also lets it make files.
-fs::path FolderForNobody(const std::string& name, bool writable) {
+// Who saves in the permission tests: root's child becomes nobody, so that
+// permissions are really checked; anyone else saves as themselves.
+uid_t Saver() {
+  return ::getuid() == 0 ? kNobody : ::getuid();
+}
+
+// A folder the saver may enter; `writable` also lets nobody make files.
+fs::path FolderForSaver(const std::string& name, bool writable) {
   const fs::path folder = fixtures::TempFolder(name);
   ::chmod(folder.c_str(), 0755);
   if (writable && ::getuid() == 0) ::chown(folder.c_str(), kNobody, kNobody);
   return folder;
+}
+
+// A file of the saver's in a folder from FolderForSaver(..., false), which
+// then takes no new file from the saver: root's folder does not let nobody
+// make one, and the user's own is closed to its owner.
+fs::path SaversFileInAClosedFolder(const fs::path& folder, const Bytes& bytes) {
+  const fs::path file = folder / "PELMORA.BTS";
+  WriteFile(file, bytes);
+  if (::getuid() == 0) {
+    ::chown(file.c_str(), kNobody, kNobody);
+  } else {
+    ::chmod(folder.c_str(), 0555);
+  }
+  return file;
 }
 
 // --- reading ---
@@ -159,10 +179,11 @@ TEST(SavingFiles, WhatCannotBeReplacedIsRefusedAndLeftAsItWas) {
 }
 
 TEST(SavingFiles, AnotherUsersFileIsNotReplacedThroughAWritableFolder) {
+  if (::getuid() != 0) GTEST_SKIP() << "needs root to put another user's file in a folder";
   // The folder lets nobody make files, but the file is root's and not
   // writable by others: replacing it would bypass its protection and take
   // it over.
-  const fs::path folder = FolderForNobody("others", /*writable=*/true);
+  const fs::path folder = FolderForSaver("others", /*writable=*/true);
   WriteFile(folder / "PELMORA.BTS", {1, 1, 1});
   ::chmod((folder / "PELMORA.BTS").c_str(), 0644);
   const Owner before = OwnerOf(folder / "PELMORA.BTS");
@@ -179,9 +200,8 @@ TEST(SavingFiles, AnotherUsersFileIsNotReplacedThroughAWritableFolder) {
 }
 
 TEST(SavingFiles, AWritableFileInAFolderThatTakesNoNewFileIsWrittenInPlace) {
-  const fs::path folder = FolderForNobody("inplace", /*writable=*/false);
-  WriteFile(folder / "PELMORA.BTS", {1, 1, 1, 1, 7, 7});
-  ::chown((folder / "PELMORA.BTS").c_str(), kNobody, kNobody);
+  const fs::path folder = FolderForSaver("inplace", /*writable=*/false);
+  SaversFileInAClosedFolder(folder, {1, 1, 1, 1, 7, 7});
   ::chmod((folder / "PELMORA.BTS").c_str(), 0640);
   EXPECT_EQ(RunInChild(
                 [&] {
@@ -193,7 +213,7 @@ TEST(SavingFiles, AWritableFileInAFolderThatTakesNoNewFileIsWrittenInPlace) {
                 /*unprivileged=*/true),
             0);
   EXPECT_EQ(ReadFile(folder / "PELMORA.BTS"), (Bytes{2, 2, 2, 2, 7, 7}));
-  EXPECT_EQ(OwnerOf(folder / "PELMORA.BTS"), (Owner{kNobody, 0640}));
+  EXPECT_EQ(OwnerOf(folder / "PELMORA.BTS"), (Owner{Saver(), 0640}));
   // Without keeping the tail the file is cut to the new bytes.
   EXPECT_EQ(
       RunInChild([&] { return plat::SaveFile(folder / "PELMORA.BTS", Bytes{3}) ? 1 : 0; }, true),
@@ -317,10 +337,8 @@ TEST(FileLocks, ALinkOrAPipeInTheLockFilesPlaceIsNotFollowedNorWaitedOn) {
 }
 
 TEST(FileLocks, InAFolderThatTakesNoNewFileTheFileItselfHoldsTheLock) {
-  const fs::path folder = FolderForNobody("lock_inplace", /*writable=*/false);
-  const fs::path file = folder / "PELMORA.BTS";
-  WriteFile(file, {1});
-  ::chown(file.c_str(), kNobody, kNobody);
+  const fs::path folder = FolderForSaver("lock_inplace", /*writable=*/false);
+  const fs::path file = SaversFileInAClosedFolder(folder, {1});
   EXPECT_EQ(RunInChild(
                 [&] {
                   const std::optional<plat::FileLock> first = plat::FileLock::Take(file, kNoWait);
@@ -328,9 +346,7 @@ TEST(FileLocks, InAFolderThatTakesNoNewFileTheFileItselfHoldsTheLock) {
                 },
                 /*unprivileged=*/true),
             0);
-  if (::getuid() == 0) {
-    EXPECT_EQ(Names(folder), std::vector<std::string>{"PELMORA.BTS"});
-  }
+  EXPECT_EQ(Names(folder), std::vector<std::string>{"PELMORA.BTS"});
 }
 
 TEST(FileLocks, ACopyKilledWhileHoldingTheLockKeepsNobodyOut) {

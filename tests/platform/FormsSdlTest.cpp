@@ -1,5 +1,6 @@
-// The SDL desktop itself: a real window when a display is there, SDL's
-// dummy video driver otherwise.
+// The SDL desktop itself, on SDL's dummy video driver whatever display
+// there is: a unit test never opens a window on the user's own screen. The
+// journeys in tests/gui run the game on real X and Wayland servers.
 #include <gtest/gtest.h>
 
 #include <signal.h>
@@ -19,16 +20,12 @@ namespace {
 
 using namespace forms_test;
 
-// Chooses the video driver for one test and puts the old choice back.
+// The dummy video driver for one test, and the old choice back after it.
 class VideoDriver {
  public:
   VideoDriver() {
     if (const char* old = std::getenv("SDL_VIDEODRIVER")) old_ = old;
-    if (std::getenv("DISPLAY") || std::getenv("WAYLAND_DISPLAY")) {
-      unsetenv("SDL_VIDEODRIVER");
-    } else {
-      setenv("SDL_VIDEODRIVER", "dummy", 1);
-    }
+    setenv("SDL_VIDEODRIVER", "dummy", 1);
   }
   ~VideoDriver() {
     if (old_) {

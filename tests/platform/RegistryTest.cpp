@@ -330,7 +330,10 @@ TEST_F(RegistryTest, AStoreTheUserMayNotWriteIsLeftAsItWas) {
   ::chmod(dir.c_str(), 0755);
   ::chmod(file.parent_path().c_str(), 0777);
   WriteText(file, "[" + kKey + "]\n\"IsFukidashi\"=\"1\"\n");
-  ::chmod(file.c_str(), 0644);  // root's, in a folder anyone may write
+  // In a folder anyone may write: root's file, which nobody may only read,
+  // or the user's own, which they may only read.
+  const bool root = ::getuid() == 0;
+  ::chmod(file.c_str(), root ? 0644 : 0444);
   EXPECT_EQ(fixtures::RunInChild(
                 [&] {
                   Registry reg(file);
@@ -342,8 +345,8 @@ TEST_F(RegistryTest, AStoreTheUserMayNotWriteIsLeftAsItWas) {
             0);
   EXPECT_EQ(ReadText(file), "[" + kKey + "]\n\"IsFukidashi\"=\"1\"\n");
   EXPECT_EQ(fs::status(file).permissions() & fs::perms::all,
-            fs::perms::owner_read | fs::perms::owner_write | fs::perms::group_read |
-                fs::perms::others_read);
+            fs::perms::owner_read | (root ? fs::perms::owner_write : fs::perms::none) |
+                fs::perms::group_read | fs::perms::others_read);
 }
 
 TEST_F(RegistryTest, AStoreBehindALinkIsUpdatedThroughIt) {

@@ -132,13 +132,27 @@ MemberFileRecipe ValidPair() {
 
 namespace {
 
+// Tests close folders to show what is refused there; their owner opens
+// them again so that they can go.
+void OpenFolders(const std::filesystem::path& folder) {
+  namespace fs = std::filesystem;
+  std::error_code ec;
+  fs::permissions(folder, fs::perms::owner_all, fs::perm_options::add, ec);
+  for (fs::directory_iterator it(folder, ec), end; !ec && it != end; it.increment(ec)) {
+    if (it->symlink_status(ec).type() == fs::file_type::directory) OpenFolders(it->path());
+  }
+}
+
 // The folders of one test go when it ends, passed or failed.
 class TestFolderSweeper : public ::testing::EmptyTestEventListener {
  public:
   void OnTestStart(const ::testing::TestInfo&) override { inTest_ = true; }
   void OnTestEnd(const ::testing::TestInfo&) override {
     std::error_code ec;
-    for (const std::filesystem::path& folder : made_) std::filesystem::remove_all(folder, ec);
+    for (const std::filesystem::path& folder : made_) {
+      OpenFolders(folder);
+      std::filesystem::remove_all(folder, ec);
+    }
     made_.clear();
     inTest_ = false;
   }
@@ -220,6 +234,17 @@ std::vector<uint8_t> PatchHeader(std::vector<uint8_t> file,
 std::vector<uint8_t> ReadFile(const std::filesystem::path& p) {
   std::ifstream in(p, std::ios::binary);
   return {std::istreambuf_iterator<char>(in), std::istreambuf_iterator<char>()};
+}
+
+std::filesystem::path RunnableByAnyone(const std::filesystem::path& program) {
+  namespace fs = std::filesystem;
+  const fs::path folder = TempFolder("program");
+  fs::permissions(folder, fs::perms::owner_all | fs::perms::group_exec | fs::perms::others_exec);
+  const fs::path copy = folder / program.filename();
+  fs::copy_file(program, copy);
+  fs::permissions(copy, fs::perms::owner_all | fs::perms::group_read | fs::perms::group_exec |
+                            fs::perms::others_read | fs::perms::others_exec);
+  return copy;
 }
 
 }  // namespace fixtures

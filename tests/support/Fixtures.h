@@ -67,4 +67,9 @@ std::filesystem::path TempFolder(const std::string& name);
 void WriteFile(const std::filesystem::path& p, const std::vector<uint8_t>& bytes);
 std::vector<uint8_t> ReadFile(const std::filesystem::path& p);
 
+// A copy of `program` that any user may run, in the run's own folder: the
+// build tree may lie in a home folder the user nobody cannot enter. It goes
+// with the test that asked for it.
+std::filesystem::path RunnableByAnyone(const std::filesystem::path& program);
+
 }  // namespace fixtures

@@ -32,18 +32,23 @@ inline std::string ReadText(const std::filesystem::path& p) {
   return {std::istreambuf_iterator<char>(in), std::istreambuf_iterator<char>()};
 }
 
-// Runs the built program directly (no shell), collecting its output.
-// `limitFileSize`, when not 0, caps what the program may write to a file,
-// as a full disk would; `env` adds variables to the program's environment.
+inline std::filesystem::path BuiltPmdtool() {
+  return std::filesystem::path(PELMORA_BIN_DIR) / "pmdtool";
+}
+
+// Runs the program (the built one unless told) directly (no shell),
+// collecting its output. `limitFileSize`, when not 0, caps what the program
+// may write to a file, as a full disk would; `env` adds variables to the
+// program's environment.
 inline ToolRun Pmdtool(const std::filesystem::path& work, std::vector<std::string> args,
                        rlim_t limitFileSize = 0,
-                       const std::vector<std::pair<std::string, std::string>>& env = {}) {
-  const std::string program = std::string(PELMORA_BIN_DIR) + "/pmdtool";
+                       const std::vector<std::pair<std::string, std::string>>& env = {},
+                       const std::filesystem::path& program = BuiltPmdtool()) {
   if (!std::filesystem::exists(program)) {
     ADD_FAILURE() << program << " is missing: build the pmdtool target";
     return {};
   }
-  args.insert(args.begin(), program);
+  args.insert(args.begin(), program.string());
   std::vector<char*> argv;
   for (auto& a : args) argv.push_back(a.data());
   argv.push_back(nullptr);

@@ -8,6 +8,8 @@
 #include <optional>
 #include <unordered_map>
 
+#include "platform/Sanitizer.h"
+
 namespace plat {
 
 namespace {
@@ -26,8 +28,14 @@ std::string SdlReason() {
 }
 
 // The system's decoders need their subsystem set up; nothing is shown.
+// SDL's start reaches for the desktop's message bus, whose library keeps
+// what it allocated when there is no bus to reach (an X display without a
+// session); that is no leak of the tool's.
 void EnsureSdl() {
-  static const bool ready = SDL_Init(0) == 0;
+  static const bool ready = [] {
+    LeaksIgnored ignored;
+    return SDL_Init(0) == 0;
+  }();
   if (!ready) throw MediaError("SDL cannot start: " + SdlReason());
 }
 
