@@ -10,6 +10,7 @@ set(platform_dir ${CMAKE_SOURCE_DIR}/src/platform)
 set(posix_base_sources
   ${platform_dir}/posix/Files.cpp
   ${platform_dir}/posix/PreciseSleep.cpp
+  ${platform_dir}/posix/ProgramArguments.cpp
   ${platform_dir}/posix/ProgramOutput.cpp
   ${platform_dir}/posix/Registry.cpp
   ${platform_dir}/posix/Signals.cpp
@@ -31,6 +32,7 @@ set(windows_base_sources
   ${platform_dir}/windows/Files.cpp
   ${platform_dir}/windows/FontPath.cpp
   ${platform_dir}/windows/PreciseSleep.cpp
+  ${platform_dir}/windows/ProgramArguments.cpp
   ${platform_dir}/windows/ProgramFolder.cpp
   ${platform_dir}/windows/ProgramOutput.cpp
   ${platform_dir}/windows/Registry.cpp

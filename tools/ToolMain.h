@@ -2,8 +2,8 @@
 // message on standard error and a status, never with an uncaught exception.
 #pragma once
 
-#include <cstdio>
 #include <exception>
+#include <iostream>
 #include <new>
 
 // Runs the tool's body and returns its status; an exception that leaves it
@@ -13,11 +13,11 @@ int RunTool(const char* name, Body&& body) noexcept {
   try {
     return body();
   } catch (const std::bad_alloc&) {
-    std::fprintf(stderr, "%s: out of memory\n", name);
+    std::cerr << name << ": out of memory\n";
   } catch (const std::exception& e) {
-    std::fprintf(stderr, "%s: %s\n", name, e.what());
+    std::cerr << name << ": " << e.what() << "\n";
   } catch (...) {
-    std::fprintf(stderr, "%s: stopped by an unexpected error\n", name);
+    std::cerr << name << ": stopped by an unexpected error\n";
   }
   return 1;
 }

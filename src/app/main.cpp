@@ -2,7 +2,6 @@
 // name-entry dialog, then the loop until the main window closes.
 #include <chrono>
 #include <clocale>
-#include <cstdio>
 #include <cstdlib>
 #include <exception>
 #include <filesystem>
@@ -11,6 +10,7 @@
 #include <string>
 #include <string_view>
 #include <system_error>
+#include <vector>
 
 #include "app/GameFolders.h"
 #include "app/GameIcon.h"
@@ -19,6 +19,7 @@
 #include "app/fmain.h"
 #include "platform/Clock.h"
 #include "platform/PathText.h"
+#include "platform/ProgramArguments.h"
 #include "platform/ProgramOutput.h"
 #include "platform/Registry.h"
 #include "platform/SoundOut.h"
@@ -59,15 +60,15 @@ std::optional<int> ParseScale(std::string_view text) {
 }
 
 // nullopt: the program should end with the returned code instead.
-std::optional<plat::AppOptions> ParseOptions(int argc, char** argv, const TGameFolders& folders,
-                                             int& exitCode) {
+std::optional<plat::AppOptions> ParseOptions(const std::vector<std::string>& args,
+                                             const TGameFolders& folders, int& exitCode) {
   plat::AppOptions options;
   // The window as large as fits the screen, unless asked otherwise.
   options.Scale = 0;
   options.FitWidth = kClientWidth;
   options.FitHeight = kClientHeight;
-  for (int i = 1; i < argc; ++i) {
-    const std::string_view arg = argv[i];
+  for (size_t i = 1; i < args.size(); ++i) {
+    const std::string_view arg = args[i];
     if (arg == "--help" || arg == "-h") {
       plat::SayToUser(std::string(kUsage) + "\n" + DescribeFolders(folders), false);
       exitCode = EXIT_SUCCESS;
@@ -84,12 +85,12 @@ std::optional<plat::AppOptions> ParseOptions(int argc, char** argv, const TGameF
     }
     if (arg == "--scale" || arg.starts_with("--scale=")) {
       const bool joined = arg != "--scale";
-      if (!joined && i + 1 >= argc) {
+      if (!joined && i + 1 >= args.size()) {
         plat::SayToUser("pelmora: --scale needs a number (--scale N)\n", true);
         exitCode = 2;
         return std::nullopt;
       }
-      const std::string_view text = joined ? arg.substr(8) : std::string_view(argv[++i]);
+      const std::string_view text = joined ? arg.substr(8) : std::string_view(args[++i]);
       const std::optional<int> n = ParseScale(text);
       if (!n) {
         plat::SayToUser(
@@ -123,8 +124,12 @@ int RunGame(plat::AppOptions options, const TGameFolders& folders) {
   plat::RealClock clock;
   plat::Application app(clock, options);
   if (asked > app.Scale()) {
-    std::fprintf(stderr, "pelmora: --scale %d does not fit the screen; drawing at %d\n", asked,
-                 app.Scale());
+    // Said as --help is: a windowed program started by a click shows no
+    // error output.
+    plat::SayToUser("pelmora: --scale " + std::to_string(asked) +
+                        " does not fit the screen; drawing at " + std::to_string(app.Scale()) +
+                        "\n",
+                    true);
   }
   plat::SdlSoundOut sound;
   if (!folders.PlayerFolder.empty()) {
@@ -159,7 +164,8 @@ int main(int argc, char** argv) {
   std::setlocale(LC_CTYPE, "");
   int exitCode = EXIT_SUCCESS;
   const TGameFolders folders = WorkOutFolders(GatherFolderFacts());
-  const std::optional<plat::AppOptions> options = ParseOptions(argc, argv, folders, exitCode);
+  const std::optional<plat::AppOptions> options =
+      ParseOptions(plat::ProgramArguments(argc, argv), folders, exitCode);
   if (!options) return exitCode;
   try {
     plat::JapaneseFontPath();

@@ -1,5 +1,5 @@
 // What the program says to whoever started it: --help, --version, a wrong
-// option, why it cannot start.
+// option, why it cannot start, a warning.
 #pragma once
 
 #include <string>
@@ -10,5 +10,10 @@ namespace plat {
 // program with a window of its own has no console unless started from
 // one: the text goes to that console, or else into a message box.
 void SayToUser(const std::string& utf8, bool trouble);
+
+// From here on std::cout and std::cerr take UTF-8 text, whatever they lead
+// to, as on POSIX systems. A Windows console reads bytes in its own code
+// page, so what goes to one is written to it as UTF-16.
+void StandardStreamsInUtf8();
 
 }  // namespace plat

@@ -1,6 +1,7 @@
 #!/usr/bin/env bash
 # Journeys of the packed Windows game under wine, on a display of their own:
-# the title against its golden image and the options; the window's real
+# the title against its golden image and the options; what the program
+# says reaching the player however started; the window's real
 # system menu switching the balloons on, kept in the registry and read back
 # at the next start; the zip unpacked into a folder with Japanese and
 # spaces in its name and a whole game played there to a top-ten score kept
@@ -55,7 +56,8 @@ for f in pelmora.exe pmdtool.exe ipagp.ttf IPA_Font_License.txt Pelmora.hlp HARU
   [ -f "$game/$f" ] || fail "the zip holds no $f"
 done
 export PELMORA_GUI_UNPACKED="$game"
-for journey in "$here/title.sh" "$here/menu_settings.sh" "$here/../gui/play_game.sh"; do
+for journey in "$here/title.sh" "$here/said_to_player.sh" "$here/menu_settings.sh" \
+  "$here/../gui/play_game.sh"; do
   echo "journeys: $(basename "$journey" .sh)"
   bash "$journey" "$host_build/bin" "$probe" || fail "$(basename "$journey" .sh) failed"
 done

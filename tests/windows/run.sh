@@ -9,6 +9,7 @@ here="$(cd "$(dirname "${BASH_SOURCE[0]}")" && pwd)"
 trap wine_end EXIT
 # Now and then a program under wine ends before its first line when many
 # start at once (no output, no status of its own): such a test runs once
-# more. A test that fails fails both times.
-ctest --test-dir "$test_build" --output-on-failure -j "$jobs" --repeat until-pass:2
+# more, as does one whose program wine left spinning before its first
+# line. A test that fails fails both times.
+ctest --test-dir "$test_build" --output-on-failure -j "$jobs" --repeat until-pass:2 --timeout 300
 bash "$here/journeys.sh" "$package_build"

@@ -4,12 +4,13 @@
 
 #include "Checks.h"
 #include "data/Wave.h"
+#include "platform/PathText.h"
 
 namespace pmd {
 
 LoadedFile::LoadedFile(const std::string& path) {
-  const std::filesystem::path p(path);
-  std::string folder = p.parent_path().string();
+  const std::filesystem::path p = plat::PathOf(path);
+  std::string folder = plat::TextOf(p.parent_path());
   data_ = std::make_unique<TMemberData>(host_, sound_, folder.empty() ? "./" : folder + "/", 0);
   file_ = plat::RegularFile::Open(p, &openError_);
   const bool failed = data_->LightLoad(path) || data_->FullLoad(path);

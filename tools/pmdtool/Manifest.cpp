@@ -4,6 +4,7 @@
 #include <sstream>
 
 #include "Messages.h"
+#include "platform/PathText.h"
 
 namespace pmd {
 
@@ -319,7 +320,7 @@ std::string ManifestAlreadyIn(const std::filesystem::path& dir) {
   const std::filesystem::path manifest = dir / kManifestName;
   std::error_code why;
   if (!std::filesystem::exists(manifest, why)) return {};
-  return At(manifest.string()) +
+  return At(plat::TextOf(manifest)) +
          "already there; choose a new folder, so no work of yours is overwritten";
 }
 

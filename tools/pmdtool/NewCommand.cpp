@@ -10,6 +10,7 @@
 #include "Messages.h"
 #include "data/Wave.h"
 #include "platform/Files.h"
+#include "platform/PathText.h"
 #include "platform/Text.h"
 
 namespace pmd {
@@ -155,7 +156,7 @@ std::vector<StarterAction> Actions() {
 }  // namespace
 
 int NewCommand(const std::string& dirName, std::ostream& out, std::ostream& err) {
-  const fs::path dir(dirName);
+  const fs::path dir = plat::PathOf(dirName);
   if (const std::string refused = ManifestAlreadyIn(dir); !refused.empty()) {
     err << refused << "\n";
     return 1;
@@ -165,8 +166,8 @@ int NewCommand(const std::string& dirName, std::ostream& out, std::ostream& err)
   try {
     auto save = [&](const std::string& name, const std::vector<uint8_t>& bytes) {
       if (const std::error_code e = plat::SaveFile(dir / name, bytes)) {
-        throw std::runtime_error(At((dir / name).string()) + "cannot be written (" + e.message() +
-                                 "); check the folder and the free space");
+        throw std::runtime_error(At(plat::TextOf(dir / name)) + "cannot be written (" +
+                                 e.message() + "); check the folder and the free space");
       }
       return name;
     };
@@ -207,7 +208,7 @@ int NewCommand(const std::string& dirName, std::ostream& out, std::ostream& err)
         "pairs (pmdtool --help says where it is) says what each line means.");
     save(kManifestName, std::vector<uint8_t>(text.begin(), text.end()));
     out << At(dirName) << "a starter pair is there; pack it with: pmdtool pack "
-        << (dir / kManifestName).string() << " MYPAIR.PMD\n";
+        << plat::TextOf(dir / kManifestName) << " MYPAIR.PMD\n";
     return 0;
   } catch (const std::exception& e) {
     err << e.what() << "\n";

@@ -10,6 +10,7 @@
 #include "data/MemberFileWriter.h"
 #include "data/Wave.h"
 #include "platform/Files.h"
+#include "platform/PathText.h"
 #include "platform/ShiftJis.h"
 #include "platform/authoring/MediaConvert.h"
 
@@ -83,7 +84,7 @@ class Packer {
     std::error_code why;
     // Sources far beyond what a block may hold are refused before reading.
     std::optional<std::vector<uint8_t>> bytes =
-        plat::ReadRegularFile(folder_ / file, uint64_t(4) * kMaxBlockSize, &why);
+        plat::ReadRegularFile(folder_ / plat::PathOf(file), uint64_t(4) * kMaxBlockSize, &why);
     if (!bytes) {
       throw PackError(At(manifest_, line) + what + ": " + Quoted(file) + " cannot be read (" +
                       why.message() + "); check the name and the folder");
@@ -201,7 +202,7 @@ int LineOf(const Manifest& m, const Place& p) {
 
 int PackCommand(const std::string& manifestPath, const std::string& outPath, std::ostream& err) {
   try {
-    const fs::path mp(manifestPath);
+    const fs::path mp = plat::PathOf(manifestPath);
     std::error_code why;
     const std::optional<std::vector<uint8_t>> text =
         plat::ReadRegularFile(mp, uint64_t(16) << 20, &why);
@@ -212,7 +213,7 @@ int PackCommand(const std::string& manifestPath, const std::string& outPath, std
     const Manifest m = ParseManifest(std::string(text->begin(), text->end()), manifestPath);
     Packer packer(m, mp.parent_path(), manifestPath, err);
     // Never half a member file where the game looks for them.
-    if (const std::error_code saved = plat::SaveFile(outPath, packer.Build())) {
+    if (const std::error_code saved = plat::SaveFile(plat::PathOf(outPath), packer.Build())) {
       throw PackError(At(outPath) + "cannot be written (" + saved.message() +
                       "); check the folder and the free space");
     }

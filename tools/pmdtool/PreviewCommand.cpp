@@ -10,6 +10,7 @@
 #include "data/Roles.h"
 #include "data/Wave.h"
 #include "platform/Files.h"
+#include "platform/PathText.h"
 #include "platform/Text.h"
 #include "platform/authoring/MediaConvert.h"
 #include "playback/ActionView.h"
@@ -235,12 +236,12 @@ int PreviewCommand(const std::string& path, const std::string& outPath, std::ost
     }
     TMemberData& d = f.Data();
     d.BuildPairAction();
-    const plat::Bitmap page = Preview(d, std::filesystem::path(path).filename().string() +
+    const plat::Bitmap page = Preview(d, plat::TextOf(plat::PathOf(path).filename()) +
                                              ": every action as the game draws it")
                                   .Draw();
     const std::vector<uint8_t> bytes =
         EndsWith(outPath, ".png") ? plat::EncodePng(page) : page.ToBmp();
-    if (const std::error_code why = plat::SaveFile(outPath, bytes)) {
+    if (const std::error_code why = plat::SaveFile(plat::PathOf(outPath), bytes)) {
       err << At(outPath) << "cannot be written (" << why.message()
           << "); check the folder and the free space\n";
       return 1;

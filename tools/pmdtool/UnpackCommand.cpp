@@ -11,6 +11,7 @@
 #include "Messages.h"
 #include "data/Wave.h"
 #include "platform/Files.h"
+#include "platform/PathText.h"
 #include "platform/ShiftJis.h"
 #include "platform/authoring/MediaConvert.h"
 
@@ -28,7 +29,7 @@ class Unpacker {
   void Run() {
     std::error_code why;
     fs::create_directories(dir_, why);
-    if (why) Fail(dir_.string() + " cannot be made (" + why.message() + ")");
+    if (why) Fail(plat::TextOf(dir_) + " cannot be made (" + why.message() + ")");
     const TMemberData& d = f_.Data();
     const TMemberFileHeader& h = d.FileHeader;
     Manifest m;
@@ -144,7 +145,7 @@ class Unpacker {
   // Writes a whole file or nothing; returns its name.
   std::string Write(const std::string& name, const std::vector<uint8_t>& bytes) {
     if (const std::error_code why = plat::SaveFile(dir_ / name, bytes)) {
-      Fail((dir_ / name).string() + " cannot be written (" + why.message() +
+      Fail(plat::TextOf(dir_ / name) + " cannot be written (" + why.message() +
            "); free some space or choose another folder");
     }
     return name;
@@ -163,7 +164,7 @@ class Unpacker {
 int UnpackCommand(const std::string& path, const std::string& dir, std::ostream& err) {
   // A folder with a manifest holds an earlier unpack or the author's own
   // work, which the files of this one would overwrite; nothing is loaded.
-  if (const std::string refused = ManifestAlreadyIn(dir); !refused.empty()) {
+  if (const std::string refused = ManifestAlreadyIn(plat::PathOf(dir)); !refused.empty()) {
     err << refused << "\n";
     return 1;
   }
@@ -173,7 +174,7 @@ int UnpackCommand(const std::string& path, const std::string& dir, std::ostream&
       err << At(path) << f.Reason() << "\n";
       return 1;
     }
-    Unpacker(f, path, dir, err).Run();
+    Unpacker(f, path, plat::PathOf(dir), err).Run();
     return 0;
   } catch (const std::bad_alloc&) {
     err << At(path) << "out of memory while unpacking; close other programs and try again\n";

@@ -4,10 +4,14 @@
 #include <iostream>
 #include <string>
 #include <system_error>
+#include <vector>
 
 #include "Commands.h"
 #include "ToolMain.h"
+#include "platform/PathText.h"
+#include "platform/ProgramArguments.h"
 #include "platform/ProgramFolder.h"
+#include "platform/ProgramOutput.h"
 
 #ifndef PELMORA_GUIDE_FROM_BIN
 #define PELMORA_GUIDE_FROM_BIN "../share/doc/pelmora/MAKING-PAIRS.md"
@@ -20,9 +24,9 @@ namespace {
 std::string GuidePlace() {
   namespace fs = std::filesystem;
   const fs::path installed =
-      (fs::path(plat::ProgramFolder()) / PELMORA_GUIDE_FROM_BIN).lexically_normal();
+      (plat::PathOf(plat::ProgramFolder()) / PELMORA_GUIDE_FROM_BIN).lexically_normal();
   std::error_code ec;
-  if (fs::is_regular_file(installed, ec)) return installed.string();
+  if (fs::is_regular_file(installed, ec)) return plat::TextOf(installed);
   return "docs/MAKING-PAIRS.md in the game's source";
 }
 
@@ -46,16 +50,19 @@ int Usage(std::ostream& out, int status) {
 }  // namespace
 
 int main(int argc, char** argv) {
+  plat::StandardStreamsInUtf8();
+  const std::vector<std::string> args = plat::ProgramArguments(argc, argv);
   return RunTool("pmdtool", [&] {
-    if (argc < 2) return Usage(std::cerr, 2);
-    const std::string command = argv[1];
-    if ((command == "--help" || command == "-h") && argc == 2) return Usage(std::cout, 0);
-    if (command == "new" && argc == 3) return pmd::NewCommand(argv[2], std::cout, std::cerr);
-    if (command == "pack" && argc == 4) return pmd::PackCommand(argv[2], argv[3], std::cerr);
-    if (command == "check" && argc == 3) return pmd::CheckCommand(argv[2], std::cout, std::cerr);
-    if (command == "info" && argc == 3) return pmd::InfoCommand(argv[2], std::cout, std::cerr);
-    if (command == "preview" && argc == 4) return pmd::PreviewCommand(argv[2], argv[3], std::cerr);
-    if (command == "unpack" && argc == 4) return pmd::UnpackCommand(argv[2], argv[3], std::cerr);
+    const size_t n = args.size();
+    if (n < 2) return Usage(std::cerr, 2);
+    const std::string& command = args[1];
+    if ((command == "--help" || command == "-h") && n == 2) return Usage(std::cout, 0);
+    if (command == "new" && n == 3) return pmd::NewCommand(args[2], std::cout, std::cerr);
+    if (command == "pack" && n == 4) return pmd::PackCommand(args[2], args[3], std::cerr);
+    if (command == "check" && n == 3) return pmd::CheckCommand(args[2], std::cout, std::cerr);
+    if (command == "info" && n == 3) return pmd::InfoCommand(args[2], std::cout, std::cerr);
+    if (command == "preview" && n == 4) return pmd::PreviewCommand(args[2], args[3], std::cerr);
+    if (command == "unpack" && n == 4) return pmd::UnpackCommand(args[2], args[3], std::cerr);
     return Usage(std::cerr, 2);
   });
 }
