@@ -85,6 +85,8 @@ class TempoRun {
   // Holds `tempoMs` on the tempo's slot until `count` ticks were recorded
   // (after a few to settle), or the game left play.
   TickRecord Ticks(int tempoMs, int count);
+  // Holds `tempoMs` until the game is in `level`; false when it left play.
+  bool ReachLevel(int level, int tempoMs);
 
   int Level() const { return md_.Level; }
   TimeUs Now() const { return clock_.Now(); }
