@@ -115,6 +115,7 @@ clang: deps
 bench: deps build web
 	cmake --build $(BUILD) -j $(JOBS) --target benchmarks
 	bash bench/run.sh $(BUILD)
+	NODE_PATH=/usr/share/nodejs cmake --build $(WEB_BUILD) -j $(JOBS) --target bench_web
 	@echo "== the page in Chromium"
 	node bench/web/bench.mjs $(WEB_BUILD)/site $(BUILD)
 

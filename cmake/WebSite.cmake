@@ -28,30 +28,35 @@ foreach(pair ipagp.ttf:${PELMORA_FONT_FILE} IPA_Font_License.txt:${PELMORA_FONT_
 endforeach()
 add_custom_target(web_data DEPENDS ${data_files})
 add_dependencies(web_data demo_pairs)
-add_dependencies(pelmora web_data)
 
-set_target_properties(pelmora PROPERTIES SUFFIX ".html" RUNTIME_OUTPUT_DIRECTORY ${PELMORA_SITE_DIR}
-                                         OUTPUT_NAME index)
-set_property(TARGET pelmora APPEND PROPERTY LINK_DEPENDS
-  ${web_dir}/library.js ${web_dir}/page/shell.html ${data_files})
-target_link_options(pelmora PRIVATE
-  # The game's loop and its nested modal loops run as they are, pausing
-  # for the browser at each wait.
-  -sASYNCIFY
-  "-sASYNCIFY_IMPORTS=['pelmora_sleep','pelmora_persist']"
-  -sALLOW_MEMORY_GROWTH=1
-  # The game's end runs what the desktop's does, and the page says so.
-  -sEXIT_RUNTIME=1
-  -sINITIAL_MEMORY=64MB
-  -sFORCE_FILESYSTEM=1
-  -lidbfs.js
-  "-sEXPORTED_RUNTIME_METHODS=['FS']"
-  # Debian's emcc crashes in its HTML minifier after writing the page.
-  -sMINIFY_HTML=0
-  -sENVIRONMENT=web
-  --js-library ${web_dir}/library.js
-  --shell-file ${web_dir}/page/shell.html
-  --preload-file ${data_dir}@/pelmora/share/pelmora)
+# A program built as a page: OUTPUT.html in FOLDER with its script, its
+# code and the game's folder preloaded beside it.
+function(pelmora_web_page target folder output)
+  set_target_properties(${target} PROPERTIES SUFFIX ".html" RUNTIME_OUTPUT_DIRECTORY ${folder}
+                                             OUTPUT_NAME ${output})
+  set_property(TARGET ${target} APPEND PROPERTY LINK_DEPENDS
+    ${web_dir}/library.js ${web_dir}/page/shell.html ${data_files})
+  add_dependencies(${target} web_data)
+  target_link_options(${target} PRIVATE
+    # The game's loop and its nested modal loops run as they are, pausing
+    # for the browser at each wait.
+    -sASYNCIFY
+    "-sASYNCIFY_IMPORTS=['pelmora_sleep','pelmora_persist']"
+    -sALLOW_MEMORY_GROWTH=1
+    # The game's end runs what the desktop's does, and the page says so.
+    -sEXIT_RUNTIME=1
+    -sINITIAL_MEMORY=64MB
+    -sFORCE_FILESYSTEM=1
+    -lidbfs.js
+    "-sEXPORTED_RUNTIME_METHODS=['FS']"
+    # Debian's emcc crashes in its HTML minifier after writing the page.
+    -sMINIFY_HTML=0
+    -sENVIRONMENT=web
+    --js-library ${web_dir}/library.js
+    --shell-file ${web_dir}/page/shell.html
+    --preload-file ${data_dir}@/pelmora/share/pelmora)
+endfunction()
+pelmora_web_page(pelmora ${PELMORA_SITE_DIR} index)
 
 # Beside the page: the manifest, the icons, the font's licence and the
 # service worker, which keeps every file of the site for offline play.

@@ -9,16 +9,17 @@
 #include <mutex>
 #include <thread>
 
+#include "hand/KeyHand.h"
 #include "platform/Clock.h"
 
 namespace bench {
 
-class XHand {
+class XHand final : public KeyHand {
  public:
   // Opens its own connection to the display; unavailable without one or
   // without the XTest extension.
   XHand();
-  ~XHand();
+  ~XHand() override;
   XHand(const XHand&) = delete;
   XHand& operator=(const XHand&) = delete;
 
@@ -27,9 +28,9 @@ class XHand {
   bool FocusOwnWindow();
   // Presses and releases the key of a lower-case letter soon, on the hand's
   // thread; returns at once.
-  void Press(char letter);
+  void Press(char letter) override;
   // When the latest press was sent, once; -1 when none was since.
-  plat::TimeUs TakeSentAt() { return sentAt_.exchange(-1); }
+  plat::TimeUs TakeSentAt() override { return sentAt_.exchange(-1); }
 
  private:
   void Serve();

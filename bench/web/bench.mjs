@@ -1,15 +1,22 @@
 // The page in Chromium on 127.0.0.1: its download, how soon the title
-// shows, how punctual the tempo tick is, how fast a key is answered and
-// sounds, and the CPU it takes.
-// Usage: node bench/web/bench.mjs SITE_DIR HOST_BUILD [runs]
+// shows, how fast a key is answered and sounds, and the CPU it takes; then
+// the tempo benchmark's page (bench_web): how late the loop runs the tempo
+// tick at each tempo, and the page's CPU in level-3 play.
+// Usage: node bench/web/bench.mjs SITE_DIR HOST_BUILD [runs] [ticks per tempo]
+// The tempo benchmark's page is BENCH_PAGE_DIR/bench.html, beside the site
+// (SITE_DIR/../bench-page) unless PELMORA_BENCH_PAGE names its folder.
 import {readdirSync, readFileSync, statSync} from 'node:fs';
+import {serve} from '../../tests/web/serve.mjs';
 import {join} from 'node:path';
 import {brotliCompressSync, gzipSync} from 'node:zlib';
 
 process.env.PELMORA_SITE = process.argv[2] || 'build-web/site';
 process.env.PELMORA_HOST_BUILD = process.argv[3] || 'build';
 const runs = Number(process.argv[4] || 7);
-const {AREA, Browser, SITE, startServer, waitForRun, waitForTitle} =
+const ticks = Number(process.argv[5] || 1000);
+const benchPage = process.env.PELMORA_BENCH_PAGE || join(process.argv[2] || 'build-web/site', '..',
+                                                         'bench-page');
+const {Browser, SITE, startServer, waitForTitle} =
     await import('../../tests/web/lib/page.mjs');
 const {playToTopTen} = await import('../../tests/web/lib/play.mjs');
 
@@ -101,6 +108,17 @@ const hooks = () => {
   };
 };
 
+// The time the page's main thread spent in tasks so far, in seconds, read
+// through the browser's own performance counters.
+async function taskTime(context, page) {
+  const cdp = await context.newCDPSession(page);
+  await cdp.send('Performance.enable');
+  return async () => {
+    const {metrics} = await cdp.send('Performance.getMetrics');
+    return Object.fromEntries(metrics.map((m) => [m.name, m.value])).TaskDuration;
+  };
+}
+
 const site = await startServer();
 
 // --- Navigation to the title's first frame: cold (a new profile) and warm
@@ -130,12 +148,7 @@ const context = await browser.start();
 await context.addInitScript(hooks);
 const page = await browser.open(site.url);
 await waitForTitle(page);
-const cdp = await context.newCDPSession(page);
-await cdp.send('Performance.enable');
-const busy = async () => {
-  const {metrics} = await cdp.send('Performance.getMetrics');
-  return Object.fromEntries(metrics.map((m) => [m.name, m.value])).TaskDuration;
-};
+const busy = await taskTime(context, page);
 const cpuOver = async (seconds) => {
   const t0 = Date.now(), b0 = await busy();
   await page.waitForTimeout(seconds * 1000);
@@ -151,7 +164,7 @@ await page.waitForTimeout(60000);
 const cpuPlay = await cpuOver(20);
 await playing;
 const seen = await page.evaluate(() => pelmoraBench);
-console.log(`CPU of the page in play (level 1): ${(100 * cpuPlay).toFixed(1)} % of a core`);
+console.log(`CPU of the page in play (level 1, real keys): ${(100 * cpuPlay).toFixed(1)} % of a core`);
 await browser.dispose();
 site.server.close();
 
@@ -174,7 +187,56 @@ for (let i = 1; i < seen.steps.length; ++i) {
   const gap = seen.steps[i] - seen.steps[i - 1];
   if (gap < 2 * kTempo) late.push(gap - kTempo);
 }
-console.log(`tempo tick at ${kTempo} ms, lateness as the canvas shows it: ${summary(late)}`);
-console.log(`beat key to its frame drawn: ${summary(handled)}`);
-console.log(`beat key to the first block of its sound in the audio callback: ${summary(sounded)}`);
+console.log(`tempo tick at ${kTempo} ms (level 1), the gap between the canvas's gauge steps less ` +
+            `${kTempo} ms: ${summary(late)}`);
+console.log(`beat key (real press) to its frame drawn: ${summary(handled)}`);
+console.log(`beat key (real press) to the first block of its sound in the audio callback: ` +
+            `${summary(sounded)}`);
 console.log(`(${played ? played.pressed : 0} presses in one game)`);
+
+// --- The tempo benchmark's page: the real game in the page, its tempo
+// held on each tempo in turn; it prints its figures, and marks level-3
+// play, over which the page's CPU is taken ---
+console.log(`== the tempo benchmark's page (${ticks} ticks per tempo)`);
+const benchServer = await serve(benchPage);
+const benchBrowser = new Browser();
+const benchContext = await benchBrowser.start();
+const benchTab = benchContext.pages()[0] || await benchContext.newPage();
+const benchBusy = await taskTime(benchContext, benchTab);
+let cpuStart = null, cpuTop = null, failed = null;
+// The lines in the order printed, each handled once the one before was.
+let handled = Promise.resolve();
+const finished = new Promise((done) => {
+  benchTab.on('console', (message) => {
+    handled = handled.then(() => line(message, done));
+  });
+  benchTab.on('pageerror', (e) => { failed = e.message; done(); });
+});
+async function line(message, done) {
+  const text = message.text();
+  if (/^== level-3 play begins/.test(text)) {
+    cpuStart = {busy: await benchBusy(), at: Date.now()};
+    return;
+  }
+  if (/^== level-3 play ends/.test(text)) {
+    const b = await benchBusy();
+    cpuTop = (b - cpuStart.busy) / ((Date.now() - cpuStart.at) / 1000);
+    return;
+  }
+  if (/^== done/.test(text)) return done();
+  if (/^bench_web: failed/.test(text)) failed = text;
+  if (message.type() === 'log') console.log(text);
+  if (failed) done();
+}
+await benchTab.goto(`http://127.0.0.1:${benchServer.address().port}/bench.html?ticks=${ticks}`);
+// Sound starts only after a gesture: a click beside the canvas.
+await benchTab.click('#bar', {position: {x: 5, y: 5}});
+await finished;
+await benchBrowser.dispose();
+benchServer.close();
+if (failed) {
+  console.error(failed);
+  process.exit(1);
+}
+console.log(`CPU of the page in level-3 play at 50 ms (its strokes posted): ` +
+            `${(100 * cpuTop).toFixed(1)} % of a core`);
