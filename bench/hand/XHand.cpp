@@ -53,18 +53,11 @@ XHand::XHand() : display_(XOpenDisplay(nullptr)) {
     XCloseDisplay(display);
     display_ = nullptr;
   }
-  if (display_ != nullptr) thread_ = std::thread([this] { Serve(); });
 }
 
 XHand::~XHand() {
-  if (display_ == nullptr) return;
-  {
-    std::lock_guard<std::mutex> lock(mutex_);
-    stop_ = true;
-  }
-  wake_.notify_one();
-  thread_.join();
-  XCloseDisplay(static_cast<Display*>(display_));
+  Stop();
+  if (display_ != nullptr) XCloseDisplay(static_cast<Display*>(display_));
 }
 
 bool XHand::FocusOwnWindow() {
@@ -78,29 +71,14 @@ bool XHand::FocusOwnWindow() {
   return true;
 }
 
-void XHand::Press(char letter) {
-  {
-    std::lock_guard<std::mutex> lock(mutex_);
-    letter_ = letter;
-  }
-  wake_.notify_one();
-}
-
-void XHand::Serve() {
+void XHand::Send(char letter) {
   Display* display = static_cast<Display*>(display_);
-  std::unique_lock<std::mutex> lock(mutex_);
-  for (;;) {
-    wake_.wait(lock, [this] { return stop_ || letter_ != 0; });
-    if (stop_) return;
-    const char name[] = {letter_, '\0'};
-    const KeyCode code = XKeysymToKeycode(display, XStringToKeysym(name));
-    letter_ = 0;
-    // Known before the key can reach the program.
-    sentAt_ = clock_.Now();
-    XTestFakeKeyEvent(display, code, True, CurrentTime);
-    XTestFakeKeyEvent(display, code, False, CurrentTime);
-    XFlush(display);
-  }
+  if (display == nullptr) return;
+  const char name[] = {letter, '\0'};
+  const KeyCode code = XKeysymToKeycode(display, XStringToKeysym(name));
+  XTestFakeKeyEvent(display, code, True, CurrentTime);
+  XTestFakeKeyEvent(display, code, False, CurrentTime);
+  XFlush(display);
 }
 
 }  // namespace bench

@@ -1,17 +1,29 @@
-// The Windows build's loop and sound, as wine runs them: how late punctual
-// deadlines at each tempo run while the loop waits on the desktop (its
-// high-resolution timer), what the waiting loop costs in CPU time, and how
-// long a sound takes from Play to its first sample in the device's
-// callback. Wine's figures, not Windows': the scheduling, the timers and
-// the audio path are wine's and the host's.
+// The Windows build's loop and the real game, as wine runs them. The loop
+// alone: how late punctual deadlines at each tempo run while it waits on
+// the desktop (its high-resolution timer), and what the waiting loop costs
+// in CPU time. The game: the main window and the demo pairs played by a
+// perfect hand whose keys go through SendInput, the system's own input
+// path, into the window, through SDL and the game's key handling to Play;
+// how late timer slot 3 expires at each tempo, and how long a key press
+// takes to the first sample of its sound in the device's callback. Wine's
+// figures, not Windows': the scheduling, the timers, the input and the
+// audio path are wine's and the host's.
 //
 // Usage: bench_wine [ticks per tempo]
+// The pairs are the member files beside the program.
 #include <algorithm>
 #include <cstdio>
 #include <cstdlib>
+#include <filesystem>
+#include <functional>
 #include <vector>
 
-#include "data/Wave.h"
+#include "Figures.h"
+#include "TempoRun.h"
+#include "game/GameRules.h"
+#include "hand/WinHand.h"
+#include "platform/PathText.h"
+#include "platform/ProgramFolder.h"
 #include "platform/SoundOut.h"
 #include "platform/ui/Application.h"
 // After the layer's headers: its command constants share the system's names.
@@ -21,10 +33,10 @@ namespace {
 
 using plat::TimeUs;
 
-TimeUs Percentile(std::vector<TimeUs> v, double p) {
-  if (v.empty()) return -1;
-  std::sort(v.begin(), v.end());
-  return v[std::min(v.size() - 1, size_t(p * double(v.size() - 1) + 0.5))];
+void PrintLateness(const char* name, const std::vector<TimeUs>& late) {
+  char label[64];
+  std::snprintf(label, sizeof label, "%s (%zu)", name, late.size());
+  bench::PrintFigures(label, bench::Summarise(late));
 }
 
 std::vector<TimeUs> TickLateness(plat::Application& app, int count, TimeUs interval) {
@@ -50,50 +62,92 @@ double ProcessCpuSeconds() {
   return seconds(kernel) + seconds(user);
 }
 
+void MeasureLoop(int ticks) {
+  plat::RealClock clock;
+  plat::AppOptions options;
+  plat::Application app(clock, options);
+  // The game's tempos: the three levels' and the top level's speed-ups.
+  std::printf("the loop alone: punctual deadline lateness, %d each\n", ticks);
+  for (const TimeUs ms : {160, 120, 90, 80, 70, 60, 50}) {
+    char name[32];
+    std::snprintf(name, sizeof name, "  %3lld ms", (long long)ms);
+    PrintLateness(name, TickLateness(app, ticks, ms * 1000));
+  }
+  const double seconds = 5;
+  const double before = ProcessCpuSeconds();
+  app.Loop().RunUntilTime(clock.Now() + TimeUs(seconds * 1e6));
+  std::printf("idle loop: %.2f%% of a core over %.0f s\n",
+              100 * (ProcessCpuSeconds() - before) / seconds, seconds);
+}
+
+// The real game to its top level's tempo; false when it did not get there.
+bool MeasureGame(int ticks) {
+  plat::SdlSoundOut device;
+  if (!device.Available()) {
+    std::printf("the game: no sound device\n");
+    return false;
+  }
+  const std::filesystem::path folder =
+      bench::CopyPairsToNewFolder(plat::PathOf(plat::ProgramFolder()));
+  if (folder.empty()) {
+    std::printf("the game: no temporary folder\n");
+    return false;
+  }
+  std::vector<bench::TickRecord> records;
+  std::vector<TimeUs> pressToSound, playToSound;
+  bool realKeys = false, ok = true;
+  {
+    bench::WinHand hand;
+    bench::TempoRun run(device, folder, plat::AppOptions{});
+    run.Show();
+    run.RunFor(1000000);
+    realKeys = hand.FocusOwnWindow();
+    if (realKeys) run.UseHand(&hand);
+    ok = run.ReachFirstBeat();
+    for (const int tempo : bench::kTempos) {
+      if (!ok) break;
+      records.push_back(run.Ticks(tempo, ticks));
+      ok = int(records.back().late.size()) >= ticks;
+      if (!ok) std::printf("the game stopped at %d ms (level %d)\n", tempo, run.Level());
+    }
+    if (ok && run.Level() != game::kTopLevel) {
+      std::printf("note: %d ms was not played in the top level\n", bench::kTopTempo);
+    }
+    pressToSound = run.Sound().PressToSound();
+    playToSound = run.Sound().Latency();
+  }
+  std::error_code ec;
+  std::filesystem::remove_all(folder, ec);
+
+  std::printf("\nthe game: timer slot 3 lateness, %d ticks per tempo\n", ticks);
+  for (size_t i = 0; i < records.size(); ++i) {
+    char name[48];
+    std::snprintf(name, sizeof name, "  %3d ms tempo tick", bench::kTempos[i]);
+    PrintLateness(name, records[i].late);
+    const double mean = bench::MeanInterval(records[i].at, bench::kTempos[i]);
+    std::printf("    mean interval %.3f ms against %d ms nominal\n", mean / 1000,
+                bench::kTempos[i]);
+  }
+  const double bufferMs =
+      device.DeviceRate() > 0 ? 1000.0 * device.DeviceBufferFrames() / device.DeviceRate() : 0;
+  std::printf("sound: driver '%s', %d Hz, %d-frame buffer (%.2f ms)\n", device.DriverName().c_str(),
+              device.DeviceRate(), device.DeviceBufferFrames(), bufferMs);
+  if (realKeys) {
+    std::printf("key press (SendInput) to the first sample of its sound in the device callback:\n");
+    PrintLateness("press to sound", pressToSound);
+  } else {
+    std::printf(
+        "key press to sound: not measured (the game's window could not be brought "
+        "to the front; keys were posted)\n");
+  }
+  PrintLateness("Play to sound", playToSound);
+  return ok && realKeys;
+}
+
 }  // namespace
 
 int main(int argc, char** argv) {
   const int ticks = argc > 1 ? std::max(10, std::atoi(argv[1])) : 200;
-  plat::RealClock clock;
-  plat::AppOptions options;
-  plat::Application app(clock, options);
-
-  // The game's tempos: the three levels' and the top level's speed-ups.
-  std::printf("tempo tick lateness, %d punctual deadlines each (us)\n", ticks);
-  for (const TimeUs ms : {160, 120, 90, 80, 70, 60, 50}) {
-    const std::vector<TimeUs> late = TickLateness(app, ticks, ms * 1000);
-    std::printf("  %3lld ms: p50 %6lld  p99 %6lld  max %6lld\n", (long long)ms,
-                (long long)Percentile(late, 0.5), (long long)Percentile(late, 0.99),
-                (long long)Percentile(late, 1.0));
-  }
-
-  const double seconds = 5;
-  const double before = ProcessCpuSeconds();
-  const TimeUs start = clock.Now();
-  app.Loop().RunUntilTime(start + TimeUs(seconds * 1e6));
-  const double busy = ProcessCpuSeconds() - before;
-  std::printf("idle loop: %.2f%% of a core over %.0f s\n", 100 * busy / seconds, seconds);
-
-  plat::SdlSoundOut sound;
-  if (!sound.Available()) {
-    std::printf("sound: no device\n");
-    return 0;
-  }
-  const std::vector<uint8_t> samples(2205, 200);
-  const std::vector<uint8_t> wave = wave::MakeImage(samples, 22050, 1, 8);
-  std::vector<TimeUs> toSample;
-  for (int i = 0; i < 50; ++i) {
-    const TimeUs asked = clock.Now();
-    sound.Play(wave);
-    const TimeUs limit = asked + 1000000;
-    while (sound.LastStartInCallback() < asked && clock.Now() < limit) Sleep(0);
-    if (sound.LastStartInCallback() >= asked)
-      toSample.push_back(sound.LastStartInCallback() - asked);
-    app.Loop().RunUntilTime(clock.Now() + 120000);
-  }
-  std::printf(
-      "sound (%s, %d Hz, %d frames): Play to first sample p50 %lld us, p99 %lld us (%zu of 50)\n",
-      sound.DriverName().c_str(), sound.DeviceRate(), sound.DeviceBufferFrames(),
-      (long long)Percentile(toSample, 0.5), (long long)Percentile(toSample, 0.99), toSample.size());
-  return 0;
+  MeasureLoop(ticks);
+  return MeasureGame(ticks) ? 0 : 1;
 }

@@ -2,10 +2,12 @@
 # make bench-windows: the Windows build measured under wine on a display of
 # its own. Wine's figures: real Windows ones cannot be had on this machine.
 #   run.sh TEST_BUILD PACKAGE_BUILD HOST_BUILD
-# Prints: the loop's tick lateness at each tempo, its idle cost and the
-# sound's Play-to-first-sample (bench_wine); the real game's start to its
-# title's first frame and its CPU on the title; the sizes of the zip and
-# the installer.
+# Prints (bench_wine): the loop's deadline lateness at each tempo and its
+# idle cost; the real game, played by a hand pressing through SendInput,
+# its tempo tick lateness at each tempo, key press to the first sample and
+# Play to the first sample. Then the packed game's start to its title's
+# first frame and its CPU on the title; the sizes of the zip and the
+# installer.
 set -euo pipefail
 here="$(cd "$(dirname "${BASH_SOURCE[0]}")" && pwd)"
 root="$(dirname "$(dirname "$here")")"

@@ -45,6 +45,19 @@ uint32_t NextCodepoint(std::string_view s, size_t& i) {
   return cp;
 }
 
+size_t WholeCharactersLength(std::string_view s) {
+  for (size_t back = 1; back <= 3 && back <= s.size(); ++back) {
+    const auto b = static_cast<uint8_t>(s[s.size() - back]);
+    if ((b & 0xC0) == 0x80) continue;  // a continuation byte
+    const size_t length = (b & 0xE0) == 0xC0   ? 2
+                          : (b & 0xF0) == 0xE0 ? 3
+                          : (b & 0xF8) == 0xF0 ? 4
+                                               : 1;
+    return length > back ? s.size() - back : s.size();
+  }
+  return s.size();
+}
+
 std::string EncodeUtf8(uint32_t cp) {
   std::string out;
   if (cp > 0x10FFFF || (cp >= 0xD800 && cp <= 0xDFFF)) cp = 0xFFFD;

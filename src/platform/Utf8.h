@@ -1,6 +1,6 @@
 // Character stepping in UTF-8 and Shift-JIS text, for the edit box, the
-// wrapping of the help viewer, the accelerators of captions and the
-// Shift-JIS converter.
+// wrapping of the help viewer, the accelerators of captions, the Shift-JIS
+// converter and the Windows console's stream.
 #pragma once
 
 #include <cstdint>
@@ -14,6 +14,9 @@ namespace plat {
 // the end.
 uint32_t NextCodepoint(std::string_view s, size_t& i);
 std::string EncodeUtf8(uint32_t cp);
+// How much of the start of `s` ends in a whole character: all of it unless
+// its last character is cut off short (as a buffer's end may cut it).
+size_t WholeCharactersLength(std::string_view s);
 
 // Length of the Shift-JIS character starting at s[i]: 2 for a lead byte that
 // has its trail byte, otherwise 1.

@@ -7,6 +7,7 @@
 #include <streambuf>
 #include <string_view>
 
+#include "platform/Utf8.h"
 #include "platform/windows/WideText.h"
 
 namespace plat {
@@ -45,18 +46,6 @@ HANDLE OutputHandle(bool trouble) {
   return h == INVALID_HANDLE_VALUE ? nullptr : h;
 }
 
-// How many of the bytes at the start of `utf8` end in a whole character:
-// a character cut off at the end waits for the rest of its bytes.
-size_t WholeCharacters(std::string_view utf8) {
-  for (size_t back = 1; back <= 3 && back <= utf8.size(); ++back) {
-    const auto c = static_cast<unsigned char>(utf8[utf8.size() - back]);
-    if ((c & 0xC0) == 0x80) continue;  // a continuation byte
-    const size_t length = c >= 0xF0 ? 4 : c >= 0xE0 ? 3 : c >= 0xC0 ? 2 : 1;
-    return length > back ? utf8.size() - back : utf8.size();
-  }
-  return utf8.size();
-}
-
 // A standard stream's buffer for a console: UTF-8 in, whole characters
 // out as UTF-16.
 class ConsoleBuffer : public std::streambuf {
@@ -76,7 +65,7 @@ class ConsoleBuffer : public std::streambuf {
 
   int sync() override {
     const std::string_view held(pbase(), size_t(pptr() - pbase()));
-    const size_t whole = WholeCharacters(held);
+    const size_t whole = WholeCharactersLength(held);
     Write(console_, held.substr(0, whole));
     const size_t rest = held.size() - whole;
     std::memmove(bytes_, held.data() + whole, rest);
