@@ -4,7 +4,8 @@
 // in CPU time. The game: the main window and the demo pairs played by a
 // perfect hand whose keys go through SendInput, the system's own input
 // path, into the window, through SDL and the game's key handling to Play;
-// how late timer slot 3 expires at each tempo, and how long a key press
+// how late timer slot 3 expires at each tempo (the fastest in the top
+// level, reached at a race with the strokes posted), and how long a key press
 // takes to the first sample of its sound in the device's callback. Wine's
 // figures, not Windows': the scheduling, the timers, the input and the
 // audio path are wine's and the host's.
@@ -32,6 +33,9 @@
 namespace {
 
 using plat::TimeUs;
+
+// The tempo held on the way to the top level.
+constexpr int kRaceTempo = 30;
 
 void PrintLateness(const char* name, const std::vector<TimeUs>& late) {
   char label[64];
@@ -106,12 +110,18 @@ bool MeasureGame(int ticks) {
     ok = run.ReachFirstBeat();
     for (const int tempo : bench::kTempos) {
       if (!ok) break;
+      if (tempo == bench::kTopTempo) {
+        // On to the top level quickly, its strokes posted: only the measured
+        // ticks need the hand.
+        run.UseHand(nullptr);
+        ok = run.ReachLevel(game::kTopLevel, kRaceTempo);
+        if (realKeys) run.UseHand(&hand);
+        if (!ok) std::printf("the game did not reach level %d\n", game::kTopLevel);
+      }
+      if (!ok) break;
       records.push_back(run.Ticks(tempo, ticks));
       ok = int(records.back().late.size()) >= ticks;
       if (!ok) std::printf("the game stopped at %d ms (level %d)\n", tempo, run.Level());
-    }
-    if (ok && run.Level() != game::kTopLevel) {
-      std::printf("note: %d ms was not played in the top level\n", bench::kTopTempo);
     }
     pressToSound = run.Sound().PressToSound();
     playToSound = run.Sound().Latency();
@@ -122,7 +132,8 @@ bool MeasureGame(int ticks) {
   std::printf("\nthe game: timer slot 3 lateness, %d ticks per tempo\n", ticks);
   for (size_t i = 0; i < records.size(); ++i) {
     char name[48];
-    std::snprintf(name, sizeof name, "  %3d ms tempo tick", bench::kTempos[i]);
+    std::snprintf(name, sizeof name, "  %3d ms tempo tick%s", bench::kTempos[i],
+                  bench::kTempos[i] == bench::kTopTempo ? ", top level" : "");
     PrintLateness(name, records[i].late);
     const double mean = bench::MeanInterval(records[i].at, bench::kTempos[i]);
     std::printf("    mean interval %.3f ms against %d ms nominal\n", mean / 1000,
