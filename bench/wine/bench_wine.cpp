@@ -132,7 +132,7 @@ bool MeasureGame(int ticks) {
   std::printf("\nthe game: timer slot 3 lateness, %d ticks per tempo\n", ticks);
   for (size_t i = 0; i < records.size(); ++i) {
     char name[48];
-    std::snprintf(name, sizeof name, "  %3d ms tempo tick%s", bench::kTempos[i],
+    std::snprintf(name, sizeof name, "  %3d ms tick%s", bench::kTempos[i],
                   bench::kTempos[i] == bench::kTopTempo ? ", top level" : "");
     PrintLateness(name, records[i].late);
     const double mean = bench::MeanInterval(records[i].at, bench::kTempos[i]);
