@@ -11,7 +11,6 @@
 #include "platform/ui/WindowSystem.h"
 // After the layer's headers: the system's names clash with theirs.
 #include <SDL.h>
-#include <SDL_syswm.h>
 #include <windows.h>
 
 #include <algorithm>
@@ -132,34 +131,32 @@ void ReleaseKeysLetGo(HWND window) {
   }
 }
 
-// SDL hands every message of its windows to its watchers as it comes,
-// also those the system's loops send.
-int SDLCALL WatchLoops(void*, SDL_Event* event) {
-  if (event->type != SDL_SYSWMEVENT || event->syswm.msg == nullptr ||
-      event->syswm.msg->subsystem != SDL_SYSWM_WINDOWS) {
-    return 1;
-  }
+// The system's loops tell the window as they begin and end; the thread's
+// hook hears it of every window, whatever SDL makes of it.
+LRESULT CALLBACK WatchLoops(int code, WPARAM wParam, LPARAM lParam) {
+  const auto& sent = *reinterpret_cast<const CWPSTRUCT*>(lParam);
   Pump& p = P();
-  const auto& win = event->syswm.msg->msg.win;
-  switch (win.msg) {
-    case WM_ENTERMENULOOP:
-    case WM_ENTERSIZEMOVE:
-      (win.msg == WM_ENTERMENULOOP ? p.MenuLoops : p.MoveLoops) += 1;
-      if (win.msg == WM_ENTERSIZEMOVE) p.Moving = win.hwnd;
-      // The game's loop carries on at once.
-      PostMessageW(p.Window, kWake, 0, 0);
-      break;
-    case WM_EXITMENULOOP:
-    case WM_EXITSIZEMOVE: {
-      int& loops = win.msg == WM_EXITMENULOOP ? p.MenuLoops : p.MoveLoops;
-      loops = std::max(loops - 1, 0);
-      ReleaseKeysLetGo(win.hwnd);
-      break;
+  if (code == HC_ACTION) {
+    switch (sent.message) {
+      case WM_ENTERMENULOOP:
+      case WM_ENTERSIZEMOVE:
+        (sent.message == WM_ENTERMENULOOP ? p.MenuLoops : p.MoveLoops) += 1;
+        if (sent.message == WM_ENTERSIZEMOVE) p.Moving = sent.hwnd;
+        // The game's loop carries on at once.
+        PostMessageW(p.Window, kWake, 0, 0);
+        break;
+      case WM_EXITMENULOOP:
+      case WM_EXITSIZEMOVE: {
+        int& loops = sent.message == WM_EXITMENULOOP ? p.MenuLoops : p.MoveLoops;
+        loops = std::max(loops - 1, 0);
+        ReleaseKeysLetGo(sent.hwnd);
+        break;
+      }
+      default:
+        break;
     }
-    default:
-      break;
   }
-  return 1;
+  return CallNextHookEx(nullptr, code, wParam, lParam);
 }
 
 // Made at the first pump, on the thread that pumps. Where any of it cannot
@@ -188,7 +185,9 @@ bool Started() {
   CloseHandle(waker);
   p.Fiber = CreateFiberEx(0, kPumpStack, FIBER_FLAG_FLOAT_SWITCH, PumpFiber, nullptr);
   if (p.Fiber == nullptr) return false;
-  SDL_AddEventWatch(WatchLoops, nullptr);
+  if (SetWindowsHookExW(WH_CALLWNDPROC, WatchLoops, nullptr, GetCurrentThreadId()) == nullptr) {
+    return false;
+  }
   p.Started = true;
   p.Failed = false;
   return true;
@@ -235,8 +234,12 @@ void WaitForInput(TimeUs us) {
 void EndSystemLoops() {
   Pump& p = P();
   if (p.MenuLoops > 0) EndMenu();
-  // The move loop ends with the mouse's capture.
-  if (p.MoveLoops > 0 && p.Moving != nullptr) PostMessageW(p.Moving, WM_CANCELMODE, 0, 0);
+  // A move ends with the mouse's capture, or (wine) with the button's
+  // release, where the window has come to.
+  if (p.MoveLoops > 0 && p.Moving != nullptr) {
+    PostMessageW(p.Moving, WM_CANCELMODE, 0, 0);
+    PostMessageW(p.Moving, WM_LBUTTONUP, 0, 0);
+  }
 }
 
 void OnPump(std::function<void()> job) {
