@@ -2,8 +2,8 @@
 // deadlines at each tempo run while the loop waits on the desktop (its
 // high-resolution timer), what the waiting loop costs in CPU time, and how
 // long a sound takes from Play to its first sample in the device's
-// callback. Wine's figures, not Windows': the scheduling, the timers and
-// the audio path are wine's and the host's.
+// callback; and the tick lateness with the window's system menu open. Wine's figures, not Windows':
+// the scheduling, the timers and the audio path are wine's and the host's.
 //
 // Usage: bench_wine [ticks per tempo]
 #include <algorithm>
@@ -14,6 +14,7 @@
 #include "data/Wave.h"
 #include "platform/SoundOut.h"
 #include "platform/ui/Application.h"
+#include "platform/ui/Form.h"
 // After the layer's headers: its command constants share the system's names.
 #include <windows.h>
 
@@ -65,6 +66,39 @@ int main(int argc, char** argv) {
     std::printf("  %3lld ms: p50 %6lld  p99 %6lld  max %6lld\n", (long long)ms,
                 (long long)Percentile(late, 0.5), (long long)Percentile(late, 0.99),
                 (long long)Percentile(late, 1.0));
+  }
+
+  // The same with the window's system menu open: the system's menu loop
+  // holds the thread, and the loop runs beside it.
+  {
+    plat::Form form(app);
+    form.Caption = "bench";
+    form.SetClientSize(320, 200);
+    form.SystemMenu() = {{SC_CLOSE, "Close", false, false, true, ""}};
+    form.Show();
+    plat::InputEvent click;
+    click.WindowId = form.WindowId();
+    click.X = 100;
+    click.Y = 80;
+    click.Button = plat::MouseButton::Right;
+    click.Type = plat::InputEvent::Kind::MouseDown;
+    app.Loop().Post(click);
+    click.Type = plat::InputEvent::Kind::MouseUp;
+    app.Loop().Post(click);
+    app.Loop().RunUntilTime(clock.Now() + 300000);
+    GUITHREADINFO info{};
+    info.cbSize = sizeof info;
+    GetGUIThreadInfo(GetCurrentThreadId(), &info);
+    std::printf("tempo tick lateness with the system menu %s (us)\n",
+                (info.flags & (GUI_INMENUMODE | GUI_POPUPMENUMODE)) ? "open" : "NOT open");
+    for (const TimeUs ms : {160, 50}) {
+      const std::vector<TimeUs> late = TickLateness(app, ticks, ms * 1000);
+      std::printf("  %3lld ms: p50 %6lld  p99 %6lld  max %6lld\n", (long long)ms,
+                  (long long)Percentile(late, 0.5), (long long)Percentile(late, 0.99),
+                  (long long)Percentile(late, 1.0));
+    }
+    EndMenu();
+    app.Loop().RunUntilTime(clock.Now() + 300000);
   }
 
   const double seconds = 5;
