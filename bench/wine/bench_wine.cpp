@@ -2,8 +2,9 @@
 // deadlines at each tempo run while the loop waits on the desktop (its
 // high-resolution timer), what the waiting loop costs in CPU time, and how
 // long a sound takes from Play to its first sample in the device's
-// callback; and the tick lateness with the window's system menu open. Wine's figures, not Windows':
-// the scheduling, the timers and the audio path are wine's and the host's.
+// callback; and the ticks' lateness with the window's system menu open.
+// Wine's figures, not Windows': the scheduling, the timers and the audio
+// path are wine's and the host's.
 //
 // Usage: bench_wine [ticks per tempo]
 #include <algorithm>
