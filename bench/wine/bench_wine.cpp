@@ -93,10 +93,13 @@ int main(int argc, char** argv) {
     std::printf("tempo tick lateness with the system menu %s (us)\n",
                 (info.flags & (GUI_INMENUMODE | GUI_POPUPMENUMODE)) ? "open" : "NOT open");
     for (const TimeUs ms : {160, 50}) {
+      const double cpuBefore = ProcessCpuSeconds();
+      const TimeUs started = clock.Now();
       const std::vector<TimeUs> late = TickLateness(app, ticks, ms * 1000);
-      std::printf("  %3lld ms: p50 %6lld  p99 %6lld  max %6lld\n", (long long)ms,
-                  (long long)Percentile(late, 0.5), (long long)Percentile(late, 0.99),
-                  (long long)Percentile(late, 1.0));
+      const double cpu = (ProcessCpuSeconds() - cpuBefore) / (double(clock.Now() - started) / 1e6);
+      std::printf("  %3lld ms: p50 %6lld  p99 %6lld  max %6lld  (%.2f%% of a core)\n",
+                  (long long)ms, (long long)Percentile(late, 0.5),
+                  (long long)Percentile(late, 0.99), (long long)Percentile(late, 1.0), 100 * cpu);
     }
     EndMenu();
     app.Loop().RunUntilTime(clock.Now() + 300000);
