@@ -134,27 +134,26 @@ void ReleaseKeysLetGo(HWND window) {
 // The system's loops tell the window as they begin and end; the thread's
 // hook hears it of every window, whatever SDL makes of it.
 LRESULT CALLBACK WatchLoops(int code, WPARAM wParam, LPARAM lParam) {
+  if (code != HC_ACTION) return CallNextHookEx(nullptr, code, wParam, lParam);
   const auto& sent = *reinterpret_cast<const CWPSTRUCT*>(lParam);
   Pump& p = P();
-  if (code == HC_ACTION) {
-    switch (sent.message) {
-      case WM_ENTERMENULOOP:
-      case WM_ENTERSIZEMOVE:
-        (sent.message == WM_ENTERMENULOOP ? p.MenuLoops : p.MoveLoops) += 1;
-        if (sent.message == WM_ENTERSIZEMOVE) p.Moving = sent.hwnd;
-        // The game's loop carries on at once.
-        PostMessageW(p.Window, kWake, 0, 0);
-        break;
-      case WM_EXITMENULOOP:
-      case WM_EXITSIZEMOVE: {
-        int& loops = sent.message == WM_EXITMENULOOP ? p.MenuLoops : p.MoveLoops;
-        loops = std::max(loops - 1, 0);
-        ReleaseKeysLetGo(sent.hwnd);
-        break;
-      }
-      default:
-        break;
+  switch (sent.message) {
+    case WM_ENTERMENULOOP:
+    case WM_ENTERSIZEMOVE:
+      (sent.message == WM_ENTERMENULOOP ? p.MenuLoops : p.MoveLoops) += 1;
+      if (sent.message == WM_ENTERSIZEMOVE) p.Moving = sent.hwnd;
+      // The game's loop carries on at once.
+      PostMessageW(p.Window, kWake, 0, 0);
+      break;
+    case WM_EXITMENULOOP:
+    case WM_EXITSIZEMOVE: {
+      int& loops = sent.message == WM_EXITMENULOOP ? p.MenuLoops : p.MoveLoops;
+      loops = std::max(loops - 1, 0);
+      ReleaseKeysLetGo(sent.hwnd);
+      break;
     }
+    default:
+      break;
   }
   return CallNextHookEx(nullptr, code, wParam, lParam);
 }
@@ -207,13 +206,8 @@ void PumpEvents() {
 
 void WaitForInput(TimeUs us) {
   Pump& p = P();
-  if (!Started()) {
-    MsgWaitForMultipleObjectsEx(0, nullptr, DWORD((us + 999) / 1000), QS_ALLINPUT,
-                                MWMO_INPUTAVAILABLE);
-    return;
-  }
   const LARGE_INTEGER due = DueIn(us);
-  if (p.Parked) {
+  if (Started() && p.Parked) {
     // Back to the system's loop until the deadline or the loop's end.
     if (!SetWaitableTimer(p.Wake, &due, 0, nullptr, nullptr, FALSE)) {
       PostMessageW(p.Window, kWake, 0, 0);
@@ -221,7 +215,7 @@ void WaitForInput(TimeUs us) {
     SwitchToFiber(p.Fiber);
     return;
   }
-  if (!SetWaitableTimer(p.Wait, &due, 0, nullptr, nullptr, FALSE)) {
+  if (p.Wait == nullptr || !SetWaitableTimer(p.Wait, &due, 0, nullptr, nullptr, FALSE)) {
     MsgWaitForMultipleObjectsEx(0, nullptr, DWORD((us + 999) / 1000), QS_ALLINPUT,
                                 MWMO_INPUTAVAILABLE);
     return;
@@ -234,12 +228,9 @@ void WaitForInput(TimeUs us) {
 void EndSystemLoops() {
   Pump& p = P();
   if (p.MenuLoops > 0) EndMenu();
-  // A move ends with the mouse's capture, or (wine) with the button's
-  // release, where the window has come to.
-  if (p.MoveLoops > 0 && p.Moving != nullptr) {
-    PostMessageW(p.Moving, WM_CANCELMODE, 0, 0);
-    PostMessageW(p.Moving, WM_LBUTTONUP, 0, 0);
-  }
+  // A move ends at the button's release (the keyboard's too), where the
+  // window has come to; the loop takes the message itself.
+  if (p.MoveLoops > 0 && p.Moving != nullptr) PostMessageW(p.Moving, WM_LBUTTONUP, 0, 0);
 }
 
 void OnPump(std::function<void()> job) {
