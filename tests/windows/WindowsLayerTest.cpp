@@ -271,7 +271,17 @@ class WindowsSystemLoops : public ::testing::Test {
                           separator,
                           {SC_CLOSE, "Close", false, false, true, ""}};
     form->Show();
-    hwnd = FindWindowW(nullptr, L"loops");
+    // This thread's own: another test's window may bear the same name.
+    EnumThreadWindows(
+        GetCurrentThreadId(),
+        [](HWND w, LPARAM found) {
+          wchar_t title[16] = {};
+          GetWindowTextW(w, title, 16);
+          if (std::wstring(title) != L"loops") return TRUE;
+          *reinterpret_cast<HWND*>(found) = w;
+          return FALSE;
+        },
+        reinterpret_cast<LPARAM>(&hwnd));
     ASSERT_NE(hwnd, nullptr);
     box = std::make_unique<plat::Form>(*app);
     box->Border = plat::BorderStyle::Dialog;
