@@ -40,7 +40,9 @@ set(windows_base_sources
   ${platform_dir}/windows/Signals.cpp
   ${platform_dir}/windows/UserFolders.cpp
   ${platform_dir}/windows/WideText.cpp)
-set(windows_ui_sources ${platform_dir}/windows/WindowSystem.cpp)
+set(windows_ui_sources
+  ${platform_dir}/windows/MessagePump.cpp
+  ${platform_dir}/windows/WindowSystem.cpp)
 
 if(CMAKE_SYSTEM_NAME STREQUAL "Windows")
   set(PELMORA_WINDOWS ON)

@@ -8,7 +8,8 @@
 // level, reached at a race with the strokes posted), and how long a key press
 // takes to the first sample of its sound in the device's callback. Wine's
 // figures, not Windows': the scheduling, the timers, the input and the
-// audio path are wine's and the host's.
+// audio path are wine's and the host's. Also the loop's lateness with the
+// window's system menu open.
 //
 // Usage: bench_wine [ticks per tempo]
 // The pairs are the member files beside the program.
@@ -27,6 +28,7 @@
 #include "platform/ProgramFolder.h"
 #include "platform/SoundOut.h"
 #include "platform/ui/Application.h"
+#include "platform/ui/Form.h"
 // After the layer's headers: its command constants share the system's names.
 #include <windows.h>
 
@@ -66,6 +68,43 @@ double ProcessCpuSeconds() {
   return seconds(kernel) + seconds(user);
 }
 
+// The same with the window's system menu open: the system's menu loop
+// holds the thread, and the loop runs beside it.
+void MeasureWithMenuOpen(plat::Application& app, int ticks) {
+  plat::Form form(app);
+  form.Caption = "bench";
+  form.SetClientSize(320, 200);
+  form.SystemMenu() = {{SC_CLOSE, "Close", false, false, true, ""}};
+  form.Show();
+  plat::InputEvent click;
+  click.WindowId = form.WindowId();
+  click.X = 100;
+  click.Y = 80;
+  click.Button = plat::MouseButton::Right;
+  click.Type = plat::InputEvent::Kind::MouseDown;
+  app.Loop().Post(click);
+  click.Type = plat::InputEvent::Kind::MouseUp;
+  app.Loop().Post(click);
+  app.Loop().RunUntilTime(app.Loop().Now() + 300000);
+  GUITHREADINFO info{};
+  info.cbSize = sizeof info;
+  GetGUIThreadInfo(GetCurrentThreadId(), &info);
+  std::printf("the loop with the system menu %s: punctual deadline lateness, %d each\n",
+              (info.flags & (GUI_INMENUMODE | GUI_POPUPMENUMODE)) ? "open" : "NOT open", ticks);
+  for (const TimeUs ms : {160, 50}) {
+    const double cpuBefore = ProcessCpuSeconds();
+    const TimeUs started = app.Loop().Now();
+    const std::vector<TimeUs> late = TickLateness(app, ticks, ms * 1000);
+    const double cpu =
+        (ProcessCpuSeconds() - cpuBefore) / (double(app.Loop().Now() - started) / 1e6);
+    char name[48];
+    std::snprintf(name, sizeof name, "  %3lld ms (%.2f%% of a core)", (long long)ms, 100 * cpu);
+    PrintLateness(name, late);
+  }
+  EndMenu();
+  app.Loop().RunUntilTime(app.Loop().Now() + 300000);
+}
+
 void MeasureLoop(int ticks) {
   plat::RealClock clock;
   plat::AppOptions options;
@@ -77,6 +116,7 @@ void MeasureLoop(int ticks) {
     std::snprintf(name, sizeof name, "  %3lld ms", (long long)ms);
     PrintLateness(name, TickLateness(app, ticks, ms * 1000));
   }
+  MeasureWithMenuOpen(app, ticks);
   const double seconds = 5;
   const double before = ProcessCpuSeconds();
   app.Loop().RunUntilTime(clock.Now() + TimeUs(seconds * 1e6));

@@ -1,12 +1,20 @@
 // The Windows desktop layer against the real system: UTF-16 paths, files
 // replaced whole, the registry, the program's and the player's folders,
-// sleeping, scratch folders.
+// sleeping, scratch folders, the system's modal loops beside the game's.
 #include <gtest/gtest.h>
+
+#include "platform/ui/Application.h"
+#include "platform/ui/Form.h"
+// After the layer's headers: its command constants share the system's names.
+#include <SDL.h>
 #include <windows.h>
 
+#include <algorithm>
+#include <atomic>
 #include <chrono>
 #include <filesystem>
 #include <string>
+#include <thread>
 #include <vector>
 
 #include "platform/Clock.h"
@@ -230,6 +238,158 @@ TEST(WindowsScratch, AFolderGoesWithItsObjectAndALeftoverWithTheNext) {
   // A living one stays.
   plat::ScratchFolder another("pelmora-wintest");
   EXPECT_TRUE(fs::exists(alive.Path()));
+}
+
+// --- the system's modal loops ---
+
+// The system's loop that runs on the game's thread, as the system says.
+DWORD LoopFlags() {
+  GUITHREADINFO info{};
+  info.cbSize = sizeof info;
+  if (!GetGUIThreadInfo(GetCurrentThreadId(), &info)) return 0;
+  return info.flags & (GUI_INMENUMODE | GUI_POPUPMENUMODE | GUI_INMOVESIZE);
+}
+
+// A window of the real desktop with its system menu, a tick every 20 ms
+// that notes the system's loops around it, and a box that opens from a
+// tick, as GAME OVER does.
+class WindowsSystemLoops : public ::testing::Test {
+ protected:
+  static constexpr plat::TimeUs kTickUs = 20000;
+
+  void SetUp() override {
+    // The tests' environment asks for SDL's stand-in desktop.
+    SDL_SetHintWithPriority(SDL_HINT_VIDEODRIVER, "windows", SDL_HINT_OVERRIDE);
+    app = std::make_unique<plat::Application>(clock, plat::AppOptions{});
+    form = std::make_unique<plat::Form>(*app);
+    form->Caption = "loops";
+    form->SetClientSize(320, 200);
+    form->SetScreenPos(40, 40);
+    plat::MenuItem separator;
+    separator.Separator = true;
+    form->SystemMenu() = {{SC_MOVE, "Move", false, false, true, ""},
+                          separator,
+                          {SC_CLOSE, "Close", false, false, true, ""}};
+    form->Show();
+    // This thread's own: another test's window may bear the same name.
+    EnumThreadWindows(
+        GetCurrentThreadId(),
+        [](HWND w, LPARAM found) {
+          wchar_t title[16] = {};
+          GetWindowTextW(w, title, 16);
+          if (std::wstring(title) != L"loops") return TRUE;
+          *reinterpret_cast<HWND*>(found) = w;
+          return FALSE;
+        },
+        reinterpret_cast<LPARAM>(&hwnd));
+    ASSERT_NE(hwnd, nullptr);
+    box = std::make_unique<plat::Form>(*app);
+    box->Border = plat::BorderStyle::Dialog;
+    box->SetClientSize(120, 60);
+    box->OnKeyDown = [this](int& key, plat::ShiftState, bool) {
+      if (key != plat::vk::Return) return;
+      flagsAtTheKey = LoopFlags();
+      box->SetModalResult(1);
+    };
+    Tick();
+    // Whatever happens, the system's loop ends within seconds: one that
+    // would keep the thread for ever fails the test instead.
+    watchdog = std::thread([this] {
+      const auto until = std::chrono::steady_clock::now() + std::chrono::seconds(8);
+      while (!done && std::chrono::steady_clock::now() < until) Sleep(10);
+      if (done) return;
+      PostMessageW(hwnd, WM_CANCELMODE, 0, 0);
+      PostMessageW(hwnd, WM_LBUTTONUP, 0, 0);
+    });
+  }
+  void TearDown() override {
+    done = true;
+    if (watchdog.joinable()) watchdog.join();
+  }
+
+  void Tick() {
+    app->Loop().AddDeadline(
+        app->Loop().Now() + kTickUs,
+        [this] {
+          ticks.push_back(LoopFlags());
+          Tick();
+          // It may replace itself.
+          if (const std::function<void()> now = onTick) now();
+        },
+        plat::EventLoop::Timing::Punctual);
+  }
+  int TicksIn(DWORD flag) const {
+    return int(std::count_if(ticks.begin(), ticks.end(), [&](DWORD f) { return (f & flag) != 0; }));
+  }
+
+  struct Answered {
+    bool LoopAtTheBox = false;  // the system's loop ran as the box opened
+    int Result = 0;             // 1: Enter reached the box; 2: it never did
+  };
+  // Half a second of ticks inside the system's loop (`flag`), then the box
+  // from a tick, as GAME OVER comes; once the box's loop sees the system's
+  // loop gone, Enter comes from the keyboard.
+  Answered BoxAfterTicksIn(DWORD flag) {
+    Answered answered;
+    onTick = [&, flag] {
+      if (TicksIn(flag) < 25) return;
+      answered.LoopAtTheBox = (LoopFlags() & flag) != 0;
+      const plat::TimeUs opened = clock.Now();
+      bool pressed = false;
+      onTick = [&, opened, pressed]() mutable {
+        if (clock.Now() - opened > 3000000) box->SetModalResult(2);
+        if (pressed || LoopFlags() != 0) return;
+        pressed = true;
+        PostMessageW(hwnd, WM_KEYDOWN, VK_RETURN, 1 | (0x1C << 16));
+        PostMessageW(hwnd, WM_KEYUP, VK_RETURN, 1 | (0x1C << 16) | (3u << 30));
+      };
+      answered.Result = box->ShowModal();
+      onTick = nullptr;
+    };
+    app->Loop().RunUntil([&] { return answered.Result != 0; }, clock.Now() + 10000000);
+    return answered;
+  }
+
+  plat::RealClock clock;
+  std::unique_ptr<plat::Application> app;
+  std::unique_ptr<plat::Form> form, box;
+  HWND hwnd = nullptr;
+  std::vector<DWORD> ticks;  // the loop flags at each tick
+  std::function<void()> onTick;
+  DWORD flagsAtTheKey = ~0u;
+  std::thread watchdog;
+  std::atomic<bool> done = false;
+};
+
+TEST_F(WindowsSystemLoops, TicksGoOnWhileTheMenuIsOpenAndABoxFromATickClosesIt) {
+  // The game's own right click, where nothing takes the pointer.
+  plat::InputEvent click;
+  click.WindowId = form->WindowId();
+  click.X = 100;
+  click.Y = 80;
+  click.Button = plat::MouseButton::Right;
+  click.Type = plat::InputEvent::Kind::MouseDown;
+  app->Loop().Post(click);
+  click.Type = plat::InputEvent::Kind::MouseUp;
+  app->Loop().Post(click);
+  const Answered answered = BoxAfterTicksIn(GUI_INMENUMODE | GUI_POPUPMENUMODE);
+  EXPECT_TRUE(answered.LoopAtTheBox);
+  // The menu closed, and the keyboard's Enter reached the box.
+  EXPECT_EQ(answered.Result, 1);
+  EXPECT_EQ(flagsAtTheKey, 0u);
+  // And the loop goes on.
+  const size_t before = ticks.size();
+  app->Loop().RunUntilTime(clock.Now() + 5 * kTickUs);
+  EXPECT_GE(ticks.size(), before + 3);
+}
+
+TEST_F(WindowsSystemLoops, TicksGoOnWhileTheWindowIsMovedAndABoxFromATickEndsTheMove) {
+  // The caption taken with the mouse.
+  PostMessageW(hwnd, WM_SYSCOMMAND, SC_MOVE | HTCAPTION, MAKELPARAM(100, 50));
+  const Answered answered = BoxAfterTicksIn(GUI_INMOVESIZE);
+  EXPECT_TRUE(answered.LoopAtTheBox);
+  EXPECT_EQ(answered.Result, 1);
+  EXPECT_EQ(flagsAtTheKey, 0u);
 }
 
 }  // namespace

@@ -3,7 +3,8 @@
 # the title against its golden image and the options; what the program
 # says reaching the player however started; the window's real
 # system menu switching the balloons on, kept in the registry and read back
-# at the next start; the zip unpacked into a folder with Japanese and
+# at the next start; the tempo going on in play while that menu is open, to
+# GAME OVER; the zip unpacked into a folder with Japanese and
 # spaces in its name and a whole game played there to a top-ten score kept
 # beside the program; the installer run silently, the installed game
 # keeping its scores in %APPDATA%\pelmora, and the uninstaller leaving only
@@ -57,7 +58,7 @@ for f in pelmora.exe pmdtool.exe ipagp.ttf IPA_Font_License.txt Pelmora.hlp HARU
 done
 export PELMORA_GUI_UNPACKED="$game"
 for journey in "$here/title.sh" "$here/said_to_player.sh" "$here/menu_settings.sh" \
-  "$here/../gui/play_game.sh"; do
+  "$here/menu_in_play.sh" "$here/../gui/play_game.sh"; do
   echo "journeys: $(basename "$journey" .sh)"
   bash "$journey" "$host_build/bin" "$probe" || fail "$(basename "$journey" .sh) failed"
 done

@@ -515,6 +515,7 @@ void Application::RedrawWindowMenu(Form& f) {
 
 void Application::CloseWindowMenu() {
   menu_.reset();
+  if (desktop_) desktop_->EndSystemLoops();
 }
 
 const Form* Application::OpenMenuOwner() const {

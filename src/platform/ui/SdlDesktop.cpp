@@ -477,7 +477,7 @@ void SdlDesktop::SetBusy(bool busy) {
     SDL_SetCursor(SDL_GetDefaultCursor());
   }
   // Let the display server see the new cursor before a long load starts.
-  if (!(x11_ && ConnectionLost())) SDL_PumpEvents();
+  if (!(x11_ && ConnectionLost())) PumpEvents();
 }
 
 void SdlDesktop::SetTextInput(bool on, DesktopWindow* w, const Rect& caret) {
@@ -526,8 +526,9 @@ void SdlDesktop::Pump() {
   // program ends as when its main window is destroyed. SDL is not asked for
   // events any more: it would read the dead connection.
   if (!(x11_ && ConnectionLost())) {
+    PumpEvents();
     SDL_Event ev;
-    while (SDL_PollEvent(&ev)) Translate(ev);
+    while (SDL_PeepEvents(&ev, 1, SDL_GETEVENT, SDL_FIRSTEVENT, SDL_LASTEVENT) > 0) Translate(ev);
   }
   if (x11_ && ConnectionLost() && !lossPosted_) {
     lossPosted_ = true;
@@ -614,10 +615,11 @@ bool SdlDesktop::OpenSystemMenu(DesktopWindow& w, int x, int y) {
   auto it = natives_.find(&w);
   if (!systemMenus_ || it == natives_.end()) return false;
   const PicturePlace p = PlaceOf(it->second);
-  const int command =
-      plat::OpenSystemMenu(it->second.Window, p.Left + x * p.Factor, p.Top + y * p.Factor);
-  if (command != 0) PostSysCommand(w, command);
-  return true;
+  return plat::OpenSystemMenu(it->second.Window, p.Left + x * p.Factor, p.Top + y * p.Factor);
+}
+
+void SdlDesktop::EndSystemLoops() {
+  plat::EndSystemLoops();
 }
 
 void SdlDesktop::PostSysCommand(const DesktopWindow& w, int command) {

@@ -58,6 +58,9 @@ class SdlDesktop final : public EventSource {
   // Opens that menu at (x, y) of the form's client area; false where there
   // is none. A command of the form's own chosen there comes as input.
   bool OpenSystemMenu(DesktopWindow& w, int x, int y);
+  // Closes the system's menu and ends a move of a window by its caption,
+  // where the system runs them in loops of its own.
+  void EndSystemLoops();
   // Uploads the dirty part of the window's picture and presents it.
   void Show(DesktopWindow& w, const Rect& dirty);
 

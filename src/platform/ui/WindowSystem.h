@@ -17,18 +17,27 @@ namespace plat {
 
 struct MenuItem;
 
+// Moves the desktop's pending messages into SDL's queue. The system's own
+// modal loops (Windows: a window menu open, a window being moved) run
+// inside it and the game's loop goes on meanwhile: inside one this takes
+// nothing, the messages being that loop's.
+void PumpEvents();
 // Waits until the desktop has input for the program, or `us` have passed.
 void WaitForInput(TimeUs us);
+// Ends the system's modal loops that run, as a box that opens closes the
+// drawn window menu.
+void EndSystemLoops();
 
 // The window's own system menu, where the window system gives one
 // (Windows): true there, and the menu then holds `items`, the system's
 // own commands with their own names and the form's others beside them.
 // False elsewhere: the layer draws its own window menu.
 bool SetSystemMenu(SDL_Window* window, const std::vector<MenuItem>& items);
-// Opens the window's own system menu at (x, y) of the window's pixels and
-// carries out a system command chosen there. Returns a command of the
-// form's own that was chosen, 0 for none.
-int OpenSystemMenu(SDL_Window* window, int x, int y);
+// Opens the window's own system menu at (x, y) of the window's pixels, at
+// the next pump; false where there is none. A command chosen there comes
+// as the desktop's message (SystemMenuCommand), as from the menu the
+// system opens itself.
+bool OpenSystemMenu(SDL_Window* window, int x, int y);
 // The form's own command that a desktop message for this window carries
 // from its system menu, 0 for none.
 int SystemMenuCommand(const SDL_SysWMmsg& message, SDL_Window* window);

@@ -28,9 +28,16 @@ bool SetSystemMenu(SDL_Window*, const std::vector<MenuItem>&) {
   return false;
 }
 
-int OpenSystemMenu(SDL_Window*, int, int) {
-  return 0;
+bool OpenSystemMenu(SDL_Window*, int, int) {
+  return false;
 }
+
+// No loop of the system's own takes the thread here.
+void PumpEvents() {
+  SDL_PumpEvents();
+}
+
+void EndSystemLoops() {}
 
 int SystemMenuCommand(const SDL_SysWMmsg&, SDL_Window*) {
   return 0;

@@ -1,6 +1,5 @@
-// The windows behind SDL's on Windows: the real system menu, and a wait for
-// input that wakes on a high-resolution timer (SDL's own wait counts on
-// SetTimer, which wakes no sooner than 10 ms).
+// The windows behind SDL's on Windows: the real system menu. The messages'
+// pump and the wait for input are MessagePump.cpp's.
 #include "platform/ui/WindowSystem.h"
 #include "platform/ui/Form.h"
 // After the layer's headers: its command constants share the system's names.
@@ -10,11 +9,8 @@
 
 #include <algorithm>
 
+#include "platform/windows/MessagePump.h"
 #include "platform/windows/WideText.h"
-
-#ifndef CREATE_WAITABLE_TIMER_HIGH_RESOLUTION
-#define CREATE_WAITABLE_TIMER_HIGH_RESOLUTION 0x00000002
-#endif
 
 namespace plat {
 
@@ -54,35 +50,7 @@ std::vector<SystemItem> SystemItems(HMENU menu) {
   return items;
 }
 
-// The system's timer wakes up to about a millisecond late (wine's often
-// more): the wait ends this much early and the loop spins the rest on the
-// clock.
-constexpr TimeUs kWakeEarlyUs = 1000;
-
-HANDLE WaitTimer() {
-  static const HANDLE timer = [] {
-    HANDLE h = CreateWaitableTimerExW(nullptr, nullptr, CREATE_WAITABLE_TIMER_HIGH_RESOLUTION,
-                                      TIMER_ALL_ACCESS);
-    return h != nullptr ? h : CreateWaitableTimerExW(nullptr, nullptr, 0, TIMER_ALL_ACCESS);
-  }();
-  return timer;
-}
-
 }  // namespace
-
-void WaitForInput(TimeUs us) {
-  const HANDLE timer = WaitTimer();
-  LARGE_INTEGER due{};
-  due.QuadPart = -LONGLONG(std::max<TimeUs>(us - kWakeEarlyUs, 1)) * 10;  // relative, 100 ns
-  if (timer == nullptr || !SetWaitableTimer(timer, &due, 0, nullptr, nullptr, FALSE)) {
-    MsgWaitForMultipleObjectsEx(0, nullptr, DWORD((us + 999) / 1000), QS_ALLINPUT,
-                                MWMO_INPUTAVAILABLE);
-    return;
-  }
-  // Messages the window's thread has seen but not taken count as well.
-  MsgWaitForMultipleObjectsEx(1, &timer, INFINITE, QS_ALLINPUT, MWMO_INPUTAVAILABLE);
-  CancelWaitableTimer(timer);
-}
 
 bool SetSystemMenu(SDL_Window* window, const std::vector<MenuItem>& items) {
   const HWND hwnd = WindowOf(window);
@@ -127,22 +95,23 @@ bool SetSystemMenu(SDL_Window* window, const std::vector<MenuItem>& items) {
   return true;
 }
 
-int OpenSystemMenu(SDL_Window* window, int x, int y) {
+bool OpenSystemMenu(SDL_Window* window, int x, int y) {
   const HWND hwnd = WindowOf(window);
-  if (hwnd == nullptr) return 0;
+  if (hwnd == nullptr) return false;
   POINT at{x, y};
   ClientToScreen(hwnd, &at);
-  // The system enables its own commands for the window's state first.
-  SendMessageW(hwnd, WM_INITMENU, WPARAM(GetSystemMenu(hwnd, FALSE)), 0);
-  const int command =
-      int(TrackPopupMenu(GetSystemMenu(hwnd, FALSE), TPM_RETURNCMD | TPM_LEFTALIGN | TPM_TOPALIGN,
-                         at.x, at.y, 0, hwnd, nullptr));
-  if (command == 0) return 0;
-  if (IsSystemCommand(command)) {
-    SendMessageW(hwnd, WM_SYSCOMMAND, WPARAM(command), 0);
-    return 0;
-  }
-  return command;
+  // The menu's loop runs in the pump, where the game's loop goes on beside
+  // it; a command chosen comes to the window as from the window's own menu.
+  OnPump([hwnd, at] {
+    if (!IsWindow(hwnd)) return;
+    // The system enables its own commands for the window's state first.
+    SendMessageW(hwnd, WM_INITMENU, WPARAM(GetSystemMenu(hwnd, FALSE)), 0);
+    const UINT command = UINT(TrackPopupMenu(GetSystemMenu(hwnd, FALSE),
+                                             TPM_RETURNCMD | TPM_LEFTALIGN | TPM_TOPALIGN, at.x,
+                                             at.y, 0, hwnd, nullptr));
+    if (command != 0 && IsWindow(hwnd)) SendMessageW(hwnd, WM_SYSCOMMAND, WPARAM(command), 0);
+  });
+  return true;
 }
 
 int SystemMenuCommand(const SDL_SysWMmsg& message, SDL_Window* window) {
