@@ -189,6 +189,10 @@ bool OneSurfaceForAllWindows() {
   return false;
 }
 
+bool WindowsMinimize() {
+  return true;
+}
+
 void PlaceInputMethod(const SDL_Rect*) {}
 
 bool ConnectionLost() {
