@@ -44,7 +44,8 @@ async function matchesGolden(page, name) {
 // fits, centred (on black, in the browser's fullscreen).
 function placeOf(shot) {
   const factor = Math.max(1, Math.floor(Math.min(shot.width / WIDTH, shot.height / HEIGHT)));
-  return {factor, left: (shot.width - WIDTH * factor) >> 1, top: (shot.height - HEIGHT * factor) >> 1};
+  return {factor, left: (shot.width - WIDTH * factor) >> 1,
+          top: (shot.height - HEIGHT * factor) >> 1};
 }
 
 // The picture the canvas shows, in its own pixels.
@@ -52,7 +53,8 @@ function unscaled(shot, place = placeOf(shot)) {
   const rgb = Buffer.alloc(WIDTH * HEIGHT * 3);
   for (let y = 0; y < HEIGHT; ++y) {
     for (let x = 0; x < WIDTH; ++x) {
-      const from = ((place.top + y * place.factor) * shot.width + place.left + x * place.factor) * 3;
+      const from =
+          ((place.top + y * place.factor) * shot.width + place.left + x * place.factor) * 3;
       shot.rgb.copy(rgb, (y * WIDTH + x) * 3, from, from + 3);
     }
   }
