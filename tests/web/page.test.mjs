@@ -80,22 +80,23 @@ async function showsTheTitle(page) {
 }
 
 // Right-clicks the picture at (x, y) of its own pixels, wherever the canvas
-// shows it, and reads the window menu that opens there.
+// shows it, and reads the window menu that opens there (no parts when none
+// does within a few seconds).
 async function openMenuAt(page, x, y) {
   const box = await page.locator('#canvas').boundingBox();
-  const before = await canvasPixels(page);
-  const place = placeOf(before);
-  const css = box.width / before.width;
+  const first = await canvasPixels(page);
+  const place = placeOf(first);
+  const css = box.width / first.width;
   // (x, y) of the picture in the page's coordinates.
   const at = (px, py) => [box.x + (place.left + px * place.factor) * css,
                           box.y + (place.top + py * place.factor) * css];
   await page.mouse.click(...at(x, y), {button: 'right'});
-  let shot = before;
-  for (let i = 0; i < 50 && difference(shot, before).count === 0; ++i) {
+  let sections = [];
+  for (let i = 0; i < 50 && sections.length < 2; ++i) {
     await page.waitForTimeout(50);
-    shot = await canvasPixels(page);
+    sections = menuSections(unscaled(await canvasPixels(page), place), x, y);
   }
-  return {sections: menuSections(unscaled(shot, place), x, y), at};
+  return {sections, at};
 }
 
 // The window menu opened at (left, top) of the canvas, cut at its
@@ -207,19 +208,21 @@ describe('the title in the page', () => {
     await page.keyboard.press('Escape');
   };
 
-  test('fills the screen through the browser\'s fullscreen at a quick F11, the picture at its ' +
-       'whole factor, and leaves it at the next, the mouse following', async () => {
-    await tap('F11');
-    await fullscreen(true);
-    const shown = await title('in fullscreen');
-    await page.screenshot({path: join(work, 'fullscreen.png')});
-    assert.equal(shown.factor, 2, 'a 1300x900 screen holds the picture twice its size');
-    await menuAtThePointer('in fullscreen');
-    await tap('F11');
-    await fullscreen(false);
-    assert.equal((await title('back in the page')).factor, 1);
-    await menuAtThePointer('back in the page');
-  });
+  for (const key of ['F11', 'Alt+Enter']) {
+    test(`fills the screen through the browser's fullscreen at a quick ${key}, the picture at ` +
+         'its whole factor, and leaves it at the next, the mouse following', async () => {
+      await tap(key);
+      await fullscreen(true);
+      const shown = await title(`in fullscreen by ${key}`);
+      await page.screenshot({path: join(work, `fullscreen-${key}.png`)});
+      assert.equal(shown.factor, 2, 'a 1300x900 screen holds the picture twice its size');
+      await menuAtThePointer('in fullscreen');
+      await tap(key);
+      await fullscreen(false);
+      assert.equal((await title(`back in the page by ${key}`)).factor, 1);
+      await menuAtThePointer('back in the page');
+    });
+  }
 
   test('follows the browser leaving its fullscreen by itself: the next quick F11 fills the ' +
        'screen again', async () => {
