@@ -272,6 +272,38 @@ describe('the title in the page', () => {
   });
 });
 
+describe('a fullscreen the browser refuses', () => {
+  // As in a page embedded where it may not fill the screen.
+  const browser = new Browser();
+  after(() => browser.dispose());
+
+  test('leaves the game in the page as it was, and the next F11 asks again', async () => {
+    const context = await browser.start();
+    await context.addInitScript(() => {
+      window.fullscreenAsked = 0;
+      Element.prototype.requestFullscreen = function() {
+        ++window.fullscreenAsked;
+        setTimeout(() => document.dispatchEvent(new Event('fullscreenerror')));
+        const refused = Promise.reject(new TypeError('fullscreen is not allowed'));
+        refused.catch(() => {});
+        return refused;
+      };
+    });
+    const page = await browser.open(site.url);
+    await waitForTitle(page);
+    const asked = (n) => page.waitForFunction((want) => window.fullscreenAsked === want, n,
+                                              {timeout: 5000});
+    await page.keyboard.press('F11');
+    await asked(1);
+    await page.waitForTimeout(500);
+    const shown = await showsTheTitle(page);
+    assert.equal(shown.wrong, 0, `${shown.wrong} pixels differ from the golden title`);
+    assert.equal(shown.factor, 1, 'the canvas kept the size made ready for the fullscreen');
+    await page.keyboard.press('F11');
+    await asked(2);
+  });
+});
+
 describe('pairs dropped on the page', () => {
   const browser = new Browser();
   let page;

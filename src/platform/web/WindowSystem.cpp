@@ -125,8 +125,8 @@ extern "C" EMSCRIPTEN_KEEPALIVE void pelmora_redraw(int width, int height) {
   SDL_PushEvent(&e);
 }
 
-// The browser's fullscreen began or ended (`shown` 0 also when it refused
-// it), before SDL hears of it: SDL's window still says what the game asked
+// The browser's fullscreen began or ended (or was refused: `shown` 0),
+// before SDL hears of it: SDL's window still says what the game asked
 // for last. Where the two differ the browser had the last word (its own Esc
 // left it, or it granted a request the game had taken back meanwhile), and
 // the game hears the key that switches, so that its setting, its picture's

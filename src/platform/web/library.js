@@ -33,15 +33,16 @@ mergeInto(LibraryManager.library, {
        'compositionstart', 'compositionupdate', 'compositionend', 'input',
        'fullscreenchange', 'visibilitychange']
           .forEach(function(type) { window.addEventListener(type, poke, true); });
+      // A refused fullscreen is told as a change to none: the canvas that
+      // was made ready for it is put back, and SDL and the game follow.
+      document.addEventListener('fullscreenerror', function() {
+        document.dispatchEvent(new Event('fullscreenchange'));
+      });
       // Heard before SDL's own handler, which comes with the window.
-      var fullscreen = function() {
-        if (Module['calledRun']) _pelmora_fullscreen_changed(document.fullscreenElement ? 1 : 0);
-      };
-      document.addEventListener('fullscreenerror', fullscreen);
-      // Going into or out of the browser's fullscreen resizes the canvas,
-      // which clears it: once the browser has done so, the game draws again.
       document.addEventListener('fullscreenchange', function() {
-        fullscreen();
+        if (Module['calledRun']) _pelmora_fullscreen_changed(document.fullscreenElement ? 1 : 0);
+        // Going into or out of the browser's fullscreen resizes the canvas,
+        // which clears it: once the browser has done so, the game draws again.
         requestAnimationFrame(function() {
           if (Module['calledRun']) _pelmora_redraw(Module['canvas'].width, Module['canvas'].height);
           poke();
