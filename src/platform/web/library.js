@@ -132,6 +132,7 @@ mergeInto(LibraryManager.library, {
   // SDL's audio and event code call these without naming them as needs.
   pelmora_sleep__deps: ['$PelmoraPage', '$autoResumeAudioContext', '$dynCall'],
   pelmora_sleep: function(ms) {
+    // What the input just handled asked of the browser, first.
     PelmoraPage.askPutOff();
     Asyncify.handleSleep(function(wakeUp) {
       var timer = 0;
