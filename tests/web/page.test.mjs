@@ -8,8 +8,9 @@ import {join} from 'node:path';
 import {after, before, describe, test} from 'node:test';
 
 import {
-  AREA, Browser, canvasPixels, difference, GOLDEN, HOST_BUILD, INK, inkFraction, PAIRS_FOLDER,
-  pickFiles, startServer, storedFile, waitForInk, waitForRun, waitForSelection, waitForTitle,
+  AREA, Browser, canvasPixels, difference, GOLDEN, HEIGHT, HOST_BUILD, INK, inkFraction,
+  PAIRS_FOLDER, pickFiles, startServer, storedFile, waitForInk, waitForRun, waitForSelection,
+  waitForTitle, WIDTH,
 } from './lib/page.mjs';
 import {readPng} from './lib/png.mjs';
 import {playToTopTen} from './lib/play.mjs';
@@ -37,6 +38,96 @@ async function matchesGolden(page, name) {
     await page.waitForTimeout(100);
   }
   assert.fail(`the canvas differs from ${name} in ${diff.count} pixels, first at ${diff.first}`);
+}
+
+// Where the canvas shows the picture: at the largest whole factor that
+// fits, centred (on black, in the browser's fullscreen).
+function placeOf(shot) {
+  const factor = Math.max(1, Math.floor(Math.min(shot.width / WIDTH, shot.height / HEIGHT)));
+  return {factor, left: (shot.width - WIDTH * factor) >> 1,
+          top: (shot.height - HEIGHT * factor) >> 1};
+}
+
+// The picture the canvas shows, in its own pixels.
+function unscaled(shot, place = placeOf(shot)) {
+  const rgb = Buffer.alloc(WIDTH * HEIGHT * 3);
+  for (let y = 0; y < HEIGHT; ++y) {
+    for (let x = 0; x < WIDTH; ++x) {
+      const from =
+          ((place.top + y * place.factor) * shot.width + place.left + x * place.factor) * 3;
+      shot.rgb.copy(rgb, (y * WIDTH + x) * 3, from, from + 3);
+    }
+  }
+  return {width: WIDTH, height: HEIGHT, rgb};
+}
+
+// The title's lower part, which its demonstration leaves still, is shown as
+// the golden has it, at the whole factor the canvas holds and, filling the
+// screen, on black: polled until it is or 5 s have passed.
+async function showsTheTitle(page) {
+  const golden = readPng(join(GOLDEN, 'window_title', 'expected.png'));
+  const top = AREA.leftView[1] + AREA.leftView[3], still = [0, top, WIDTH, HEIGHT - top];
+  let shown;
+  for (let i = 0; i < 50 && (!shown || shown.wrong !== 0); ++i) {
+    if (shown) await page.waitForTimeout(100);
+    const shot = await canvasPixels(page);
+    const place = placeOf(shot);
+    let wrong = difference(unscaled(shot, place), golden, still).count;
+    if (place.left > 0 && shot.rgb.readUIntBE(0, 3) !== 0) ++wrong;  // the border is black
+    shown = {wrong, ...place};
+  }
+  return shown;
+}
+
+// Right-clicks the picture at (x, y) of its own pixels, wherever the canvas
+// shows it, and reads the window menu that opens there (no parts when none
+// does within a few seconds).
+async function openMenuAt(page, x, y) {
+  const box = await page.locator('#canvas').boundingBox();
+  const first = await canvasPixels(page);
+  const place = placeOf(first);
+  const css = box.width / first.width;
+  // (x, y) of the picture in the page's coordinates.
+  const at = (px, py) => [box.x + (place.left + px * place.factor) * css,
+                          box.y + (place.top + py * place.factor) * css];
+  await page.mouse.click(...at(x, y), {button: 'right'});
+  let sections = [];
+  for (let i = 0; i < 50 && sections.length < 2; ++i) {
+    await page.waitForTimeout(50);
+    sections = menuSections(unscaled(await canvasPixels(page), place), x, y);
+  }
+  return {sections, at};
+}
+
+// The window menu opened at (left, top) of the canvas, cut at its
+// separators: where each part's items begin, how tall they are, and how
+// many of their pixels are in black ink and in the disabled grey.
+function menuSections(shot, left, top) {
+  const at = (x, y) => shot.rgb.readUIntBE((y * shot.width + x) * 3, 3);
+  const GREY = 0x808080, WHITE = 0xffffff, from = left + 4, to = left + 140;
+  const count = (y, colour) => {
+    let n = 0;
+    for (let x = from; x < to; ++x) if (at(x, y) === colour) ++n;
+    return n;
+  };
+  // A separator is a grey line over a white one across the menu; the items
+  // begin below the menu's raised edge.
+  const sections = [];
+  let part = {top: top + 3, black: 0, grey: 0};
+  for (let y = part.top; y < shot.height - 1; ++y) {
+    if (count(y, GREY) > 0.9 * (to - from) && count(y + 1, WHITE) > 0.9 * (to - from)) {
+      // The separator's line lies 3 pixels into its 8.
+      part.height = y - 3 - part.top;
+      sections.push(part);
+      part = {top: y + 5, black: 0, grey: 0};
+      ++y;
+      continue;
+    }
+    if (count(y, 0xc0c0c0) === 0) break;  // below the menu
+    part.black += count(y, 0);
+    part.grey += count(y, GREY);
+  }
+  return sections;
 }
 
 const shiftJis = new TextDecoder('shift_jis');
@@ -100,58 +191,116 @@ describe('the title in the page', () => {
     assert.equal(look.rendering, 'pixelated');
   });
 
-  // A key held as a person holds it: the browser grants the request in the
-  // handler of the next input after the game asked (SDL defers it there).
-  const holdF11 = async () => {
-    await page.keyboard.down('F11');
-    await page.waitForTimeout(120);
-    await page.keyboard.up('F11');
+  // A key tapped as a player taps it: down and up at once, nothing after.
+  const tap = (key) => page.keyboard.press(key);
+  const fullscreen = (on) => page.waitForFunction(
+      (want) => (document.fullscreenElement === Module.canvas) === want, on, {timeout: 5000});
+
+  const title = async (what) => {
+    const shown = await showsTheTitle(page);
+    assert.equal(shown.wrong, 0, `${what}: ${shown.wrong} pixels differ from the golden title`);
+    return shown;
+  };
+  // The window menu opens where the pointer is, and closes again.
+  const menuAtThePointer = async (what) => {
+    const menu = await openMenuAt(page, 100, 100);
+    assert.ok(menu.sections.length >= 2, `${what}: no window menu where the pointer is`);
+    await page.keyboard.press('Escape');
   };
 
-  test('fills the screen through the browser\'s fullscreen with F11, and leaves it', async () => {
-    await holdF11();
-    await page.waitForFunction(() => document.fullscreenElement === Module.canvas, null,
-                               {timeout: 5000});
-    // The picture at the largest whole factor, centred on black.
-    const golden = readPng(join(GOLDEN, 'window_title', 'expected.png'));
-    let wrong = -1;
-    for (let i = 0; i < 50 && wrong !== 0; ++i) {
-      await page.waitForTimeout(100);
-      const shot = await canvasPixels(page);
-      const f = Math.floor(Math.min(shot.width / 632, shot.height / 408));
-      const left = (shot.width - 632 * f) >> 1, top = (shot.height - 408 * f) >> 1;
-      wrong = 0;
-      for (let y = 0; y < 408; y += 3) {
-        for (let x = 0; x < 632; x += 3) {
-          const a = ((top + y * f) * shot.width + left + x * f) * 3, b = (y * 632 + x) * 3;
-          if (shot.rgb.compare(golden.rgb, b, b + 3, a, a + 3) !== 0) ++wrong;
-        }
-      }
-      if (shot.rgb[0] !== 0 && left > 0) ++wrong;  // the border is black
-    }
-    await page.screenshot({path: join(work, 'fullscreen.png')});
-    assert.equal(wrong, 0, `${wrong} sampled pixels differ from the golden in fullscreen`);
-    await holdF11();
-    await page.waitForFunction(() => !document.fullscreenElement, null, {timeout: 5000});
-    await matchesGolden(page, 'window_title');
+  for (const key of ['F11', 'Alt+Enter']) {
+    test(`fills the screen through the browser's fullscreen at a quick ${key}, the picture at ` +
+         'its whole factor, and leaves it at the next, the mouse following', async () => {
+      await tap(key);
+      await fullscreen(true);
+      const shown = await title(`in fullscreen by ${key}`);
+      await page.screenshot({path: join(work, `fullscreen-${key}.png`)});
+      assert.equal(shown.factor, 2, 'a 1300x900 screen holds the picture twice its size');
+      await menuAtThePointer('in fullscreen');
+      await tap(key);
+      await fullscreen(false);
+      assert.equal((await title(`back in the page by ${key}`)).factor, 1);
+      await menuAtThePointer('back in the page');
+    });
+  }
+
+  test('follows the browser leaving its fullscreen by itself: the next quick F11 fills the ' +
+       'screen again', async () => {
+    await tap('F11');
+    await fullscreen(true);
+    // As the browser's own Esc does, which Playwright's keys do not reach.
+    await page.evaluate(() => document.exitFullscreen());
+    await fullscreen(false);
+    await title('left by the browser');
+    await menuAtThePointer('left by the browser');
+    await tap('F11');
+    await fullscreen(true);
+    await title('in fullscreen again');
+    await tap('F11');
+    await fullscreen(false);
   });
 
-  test('gives a right click to the game\'s window menu, not the browser\'s', async () => {
-    const box = await page.locator('#canvas').boundingBox();
-    const before = await canvasPixels(page);
+  test('gives a right click to the game\'s window menu, not the browser\'s, where 最小化 is ' +
+       'shown disabled and choosing it does nothing', async () => {
     const suppressed = page.evaluate(() => new Promise((done) => {
       window.addEventListener('contextmenu', (e) => done(e.defaultPrevented), {once: true});
     }));
-    await page.mouse.click(box.x + 100 * 2, box.y + 100 * 2, {button: 'right'});
+    const {sections, at} = await openMenuAt(page, 100, 100);
     assert.equal(await suppressed, true);
-    let changed = 0;
-    for (let i = 0; i < 50 && changed === 0; ++i) {
-      await page.waitForTimeout(50);
-      changed = difference(await canvasPixels(page), before).count;
-    }
-    assert.ok(changed > 0, 'the window menu did not open');
     await page.screenshot({path: join(work, 'menu.png')});
+    assert.ok(sections.length >= 2, `the window menu shows ${sections.length} parts`);
+    // 元のサイズに戻す, 移動 and 最小化 come before the first separator, all
+    // in the desktop's disabled grey; the game's own commands after it in
+    // black.
+    assert.equal(sections[0].black, 0, 'an item before the first separator is enabled');
+    assert.ok(sections[0].grey > 0);
+    assert.ok(sections[1].black > 0, 'the game\'s commands are not enabled');
+
+    // A click on 最小化, the third item, chooses nothing: the menu stays open
+    // with it under the pointer; Esc closes it, and the title plays on.
+    const item = sections[0].height / 3;
+    const row = [104, Math.round(sections[0].top + 2 * item) + 1, 60, Math.floor(item) - 2];
+    await page.mouse.click(...at(130, sections[0].top + 2.5 * item));
+    await page.waitForTimeout(300);
+    assert.ok(await inkFraction(page, row, 'r === 0 && g === 0 && b === 128') > 0.5,
+              'the menu closed, or 最小化 is not under the pointer');
     await page.keyboard.press('Escape');
+    await page.waitForTimeout(300);
+    assert.equal(await inkFraction(page, row, INK.boxFace), 0, 'the menu stayed');
+    await title('after the menu');
+    assert.deepEqual(browser.errors, []);
+  });
+});
+
+describe('a fullscreen the browser refuses', () => {
+  // As in a page embedded where it may not fill the screen.
+  const browser = new Browser();
+  after(() => browser.dispose());
+
+  test('leaves the game in the page as it was, and the next F11 asks again', async () => {
+    const context = await browser.start();
+    await context.addInitScript(() => {
+      window.fullscreenAsked = 0;
+      Element.prototype.requestFullscreen = function() {
+        ++window.fullscreenAsked;
+        setTimeout(() => document.dispatchEvent(new Event('fullscreenerror')));
+        const refused = Promise.reject(new TypeError('fullscreen is not allowed'));
+        refused.catch(() => {});
+        return refused;
+      };
+    });
+    const page = await browser.open(site.url);
+    await waitForTitle(page);
+    const asked = (n) => page.waitForFunction((want) => window.fullscreenAsked === want, n,
+                                              {timeout: 5000});
+    await page.keyboard.press('F11');
+    await asked(1);
+    await page.waitForTimeout(500);
+    const shown = await showsTheTitle(page);
+    assert.equal(shown.wrong, 0, `${shown.wrong} pixels differ from the golden title`);
+    assert.equal(shown.factor, 1, 'the canvas kept the size made ready for the fullscreen');
+    await page.keyboard.press('F11');
+    await asked(2);
   });
 });
 

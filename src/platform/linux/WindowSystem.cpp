@@ -202,6 +202,10 @@ bool OneSurfaceForAllWindows() {
   return false;
 }
 
+bool WindowsMinimize() {
+  return true;
+}
+
 void PlaceInputMethod(const SDL_Rect*) {}
 
 bool DestroyedFromOutside(const SDL_SysWMmsg& message, SDL_Window* window) {

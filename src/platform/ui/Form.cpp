@@ -5,6 +5,7 @@
 #include "platform/ui/Application.h"
 #include "platform/ui/DesktopWindows.h"
 #include "platform/ui/Look.h"
+#include "platform/ui/WindowSystem.h"
 
 namespace plat {
 
@@ -22,7 +23,7 @@ std::vector<MenuItem> DesktopMenu() {
   add(SC_RESTORE, "元のサイズに戻す(&R)", false);
   add(SC_MOVE, "移動(&M)", false);
   add(SC_SIZE, "サイズ変更(&S)");
-  add(SC_MINIMIZE, "最小化(&N)");
+  add(SC_MINIMIZE, "最小化(&N)", WindowsMinimize());
   add(SC_MAXIMIZE, "最大化(&X)");
   MenuItem separator;
   separator.Separator = true;

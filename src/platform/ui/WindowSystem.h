@@ -95,6 +95,10 @@ bool ConnectionLost();
 // canvas), each form drawn into it at its place, instead of a window each.
 bool OneSurfaceForAllWindows();
 
+// Whether the desktop minimizes a window: the window menu offers 最小化
+// only where it does (not in a page).
+bool WindowsMinimize();
+
 // Where the input method is to work, in the window's pixels (null: text
 // input is off). SDL tells the desktop's input method itself; the page
 // gives the browser's an element of its own there.

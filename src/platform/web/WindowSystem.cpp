@@ -79,6 +79,11 @@ bool OneSurfaceForAllWindows() {
   return true;
 }
 
+// A page has no place to go to but another tab.
+bool WindowsMinimize() {
+  return false;
+}
+
 void PlaceInputMethod(const SDL_Rect* caret) {
   if (caret) {
     pelmora_input_method(1, caret->x, caret->y, caret->w, caret->h);
@@ -111,16 +116,42 @@ size_t WholeCharacters(std::string_view text, size_t most) {
 
 }  // namespace
 
-// The browser cleared the canvas (resized into or out of its fullscreen):
-// the shown picture again, as when a desktop window is exposed.
-extern "C" EMSCRIPTEN_KEEPALIVE void pelmora_redraw() {
+// The browser resized the canvas into or out of its fullscreen, which
+// clears it: the shown picture again, as when a desktop window is exposed.
+// Out of it, SDL has taken the size the page shows the canvas at for its
+// window's, and would scale the mouse by it: the window takes the canvas's
+// own size again.
+extern "C" EMSCRIPTEN_KEEPALIVE void pelmora_redraw(int width, int height) {
   SDL_Window* focus = SDL_GetKeyboardFocus();
   if (!focus) return;
+  if (!(SDL_GetWindowFlags(focus) & SDL_WINDOW_FULLSCREEN)) SDL_SetWindowSize(focus, width, height);
   SDL_Event e{};
   e.window.type = SDL_WINDOWEVENT;
   e.window.event = SDL_WINDOWEVENT_EXPOSED;
   e.window.windowID = SDL_GetWindowID(focus);
   SDL_PushEvent(&e);
+}
+
+// The browser's fullscreen began or ended (or was refused: `shown` 0),
+// before SDL hears of it: SDL's window still says what the game asked
+// for last. Where the two differ the browser had the last word (its own Esc
+// left it, or it granted a request the game had taken back meanwhile), and
+// the game hears the key that switches, so that its setting, its picture's
+// scale and its mouse follow the browser.
+extern "C" EMSCRIPTEN_KEEPALIVE void pelmora_fullscreen_changed(int shown) {
+  SDL_Window* focus = SDL_GetKeyboardFocus();
+  if (!focus) return;
+  const bool asked = (SDL_GetWindowFlags(focus) & SDL_WINDOW_FULLSCREEN) != 0;
+  if (asked == (shown != 0)) return;
+  for (const Uint32 type : {Uint32(SDL_KEYDOWN), Uint32(SDL_KEYUP)}) {
+    SDL_Event e{};
+    e.key.type = type;
+    e.key.state = type == SDL_KEYDOWN ? SDL_PRESSED : SDL_RELEASED;
+    e.key.windowID = SDL_GetWindowID(focus);
+    e.key.keysym.scancode = SDL_SCANCODE_F11;
+    e.key.keysym.sym = SDLK_F11;
+    SDL_PushEvent(&e);
+  }
 }
 
 // Text from the browser's input method, as SDL's own text events: whole

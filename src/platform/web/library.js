@@ -1,6 +1,7 @@
 // What the game asks of the page: the player's storage, the sleep that input
 // ends, and the files a player drops on the page or picks.
 mergeInto(LibraryManager.library, {
+  $PelmoraPage__deps: ['$JSEvents'],
   $PelmoraPage__postset: 'PelmoraPage.init();',
   $PelmoraPage: {
     // The player's folder: pairs, best scores and settings, kept in the
@@ -32,13 +33,36 @@ mergeInto(LibraryManager.library, {
        'compositionstart', 'compositionupdate', 'compositionend', 'input',
        'fullscreenchange', 'visibilitychange']
           .forEach(function(type) { window.addEventListener(type, poke, true); });
-      // Going into or out of the browser's fullscreen resizes the canvas,
-      // which clears it: once the browser has done so, the game draws again.
+      // A refused fullscreen is told as a change to none: the canvas that
+      // was made ready for it is put back, and SDL and the game follow.
+      document.addEventListener('fullscreenerror', function() {
+        document.dispatchEvent(new Event('fullscreenchange'));
+      });
+      // Heard before SDL's own handler, which comes with the window.
       document.addEventListener('fullscreenchange', function() {
+        if (Module['calledRun']) _pelmora_fullscreen_changed(document.fullscreenElement ? 1 : 0);
+        // Going into or out of the browser's fullscreen resizes the canvas,
+        // which clears it: once the browser has done so, the game draws again.
         requestAnimationFrame(function() {
-          if (Module['calledRun']) _pelmora_redraw();
+          if (Module['calledRun']) _pelmora_redraw(Module['canvas'].width, Module['canvas'].height);
           poke();
         });
+      });
+    },
+
+    // The browser grants its fullscreen only while the player's last
+    // gesture counts, and SDL puts a request made outside the handler of an
+    // input off to the next input's: the game handles a key after its
+    // handler, so a key tapped quickly would switch only at the next key or
+    // click. While the gesture still counts (a few seconds), what SDL put
+    // off is asked for as the game next waits.
+    askPutOff: function() {
+      if (!JSEvents.deferredCalls.length || !navigator.userActivation ||
+          !navigator.userActivation.isActive) {
+        return;
+      }
+      JSEvents.deferredCalls.splice(0).forEach(function(call) {
+        call.targetFunction.apply(null, call.argsList);
       });
     },
 
@@ -108,6 +132,8 @@ mergeInto(LibraryManager.library, {
   // SDL's audio and event code call these without naming them as needs.
   pelmora_sleep__deps: ['$PelmoraPage', '$autoResumeAudioContext', '$dynCall'],
   pelmora_sleep: function(ms) {
+    // What the input just handled asked of the browser, first.
+    PelmoraPage.askPutOff();
     Asyncify.handleSleep(function(wakeUp) {
       var timer = 0;
       var finish = function() {

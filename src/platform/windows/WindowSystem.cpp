@@ -158,6 +158,10 @@ bool OneSurfaceForAllWindows() {
   return false;
 }
 
+bool WindowsMinimize() {
+  return true;
+}
+
 void PlaceInputMethod(const SDL_Rect*) {}
 
 bool ConnectionLost() {
