@@ -211,6 +211,11 @@ const finished = new Promise((done) => {
     handled = handled.then(() => line(message, done));
   });
   benchTab.on('pageerror', (e) => { failed = e.message; done(); });
+  // Far more than the ticks take, with the way to level 3 and its pauses.
+  setTimeout(() => {
+    failed = failed || 'bench_web: failed: no end in time';
+    done();
+  }, ticks * 420 * 3 + 900000).unref();
 });
 async function line(message, done) {
   const text = message.text();
@@ -238,5 +243,5 @@ if (failed) {
   console.error(failed);
   process.exit(1);
 }
-console.log(`CPU of the page in level-3 play at 50 ms (its strokes posted): ` +
+console.log(`CPU of the page in level-3 play at 50 ms (the program's own hand): ` +
             `${(100 * cpuTop).toFixed(1)} % of a core`);
