@@ -141,8 +141,9 @@ for (let i = 0; i < runs; ++i) {
 console.log(`navigation to the title's first frame, cold: ${summary(cold)}`);
 console.log(`navigation to the title's first frame, warm: ${summary(warm)}`);
 
-// --- CPU on the title, then a game with a perfect hand: the gauge's steps
-// are the tempo ticks, each a step of the tempo's interval after the last ---
+// --- CPU on the title, then a game played with real key presses
+// (Playwright's, through the browser's input): each key's frame and sound,
+// and the gauge's steps on the canvas ---
 const browser = new Browser();
 const context = await browser.start();
 await context.addInitScript(hooks);
@@ -205,10 +206,10 @@ const benchTab = benchContext.pages()[0] || await benchContext.newPage();
 const benchBusy = await taskTime(benchContext, benchTab);
 let cpuStart = null, cpuTop = null, failed = null;
 // The lines in the order printed, each handled once the one before was.
-let handled = Promise.resolve();
+let lines = Promise.resolve();
 const finished = new Promise((done) => {
   benchTab.on('console', (message) => {
-    handled = handled.then(() => line(message, done));
+    lines = lines.then(() => line(message, done));
   });
   benchTab.on('pageerror', (e) => { failed = e.message; done(); });
   // Far more than the ticks take, with the way to level 3 and its pauses.
