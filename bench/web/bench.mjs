@@ -165,7 +165,9 @@ await page.waitForTimeout(60000);
 const cpuPlay = await cpuOver(20);
 await playing;
 const seen = await page.evaluate(() => pelmoraBench);
-console.log(`CPU of the page in play (level 1, real keys): ${(100 * cpuPlay).toFixed(1)} % of a core`);
+// The hand's watcher reads the canvas every 2 ms in the page: its cost counts here.
+console.log(`CPU of the page in play (level 1, real keys, the watcher reading the canvas ` +
+            `every 2 ms included): ${(100 * cpuPlay).toFixed(1)} % of a core`);
 await browser.dispose();
 site.server.close();
 
