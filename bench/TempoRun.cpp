@@ -165,7 +165,7 @@ TickRecord TempoRun::Ticks(int tempoMs, int count) {
 
 bool TempoRun::ReachLevel(int level, int tempoMs) {
   tempo_ = tempoMs;
-  // Level 3 is some 6000 ticks from the start, with a pause at each level.
+  // Level 3 is thousands of ticks from the start, with a pause at each level.
   const TimeUs limit = TimeUs(10000) * tempoMs * 1000 + 60000000;
   return RunFor(limit, [&] { return md_.Level >= level || form_.ScreenState != kStatePlay; }) &&
          md_.Level >= level;

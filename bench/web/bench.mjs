@@ -141,8 +141,9 @@ for (let i = 0; i < runs; ++i) {
 console.log(`navigation to the title's first frame, cold: ${summary(cold)}`);
 console.log(`navigation to the title's first frame, warm: ${summary(warm)}`);
 
-// --- CPU on the title, then a game with a perfect hand: the gauge's steps
-// are the tempo ticks, each a step of the tempo's interval after the last ---
+// --- CPU on the title, then a game played with real key presses
+// (Playwright's, through the browser's input): each key's frame and sound,
+// and the gauge's steps on the canvas ---
 const browser = new Browser();
 const context = await browser.start();
 await context.addInitScript(hooks);
@@ -164,7 +165,9 @@ await page.waitForTimeout(60000);
 const cpuPlay = await cpuOver(20);
 await playing;
 const seen = await page.evaluate(() => pelmoraBench);
-console.log(`CPU of the page in play (level 1, real keys): ${(100 * cpuPlay).toFixed(1)} % of a core`);
+// The hand's watcher reads the canvas every 2 ms in the page: its cost counts here.
+console.log(`CPU of the page in play (level 1, real keys, the watcher reading the canvas ` +
+            `every 2 ms included): ${(100 * cpuPlay).toFixed(1)} % of a core`);
 await browser.dispose();
 site.server.close();
 
@@ -205,12 +208,17 @@ const benchTab = benchContext.pages()[0] || await benchContext.newPage();
 const benchBusy = await taskTime(benchContext, benchTab);
 let cpuStart = null, cpuTop = null, failed = null;
 // The lines in the order printed, each handled once the one before was.
-let handled = Promise.resolve();
+let lines = Promise.resolve();
 const finished = new Promise((done) => {
   benchTab.on('console', (message) => {
-    handled = handled.then(() => line(message, done));
+    lines = lines.then(() => line(message, done));
   });
   benchTab.on('pageerror', (e) => { failed = e.message; done(); });
+  // Far more than the ticks take, with the way to level 3 and its pauses.
+  setTimeout(() => {
+    failed = failed || 'bench_web: failed: no end in time';
+    done();
+  }, ticks * 420 * 3 + 900000).unref();
 });
 async function line(message, done) {
   const text = message.text();
@@ -238,5 +246,5 @@ if (failed) {
   console.error(failed);
   process.exit(1);
 }
-console.log(`CPU of the page in level-3 play at 50 ms (its strokes posted): ` +
+console.log(`CPU of the page in level-3 play at 50 ms (the program's own hand): ` +
             `${(100 * cpuTop).toFixed(1)} % of a core`);

@@ -1,15 +1,14 @@
 // The tempo tick in the page: the real game with its drawing into the
-// canvas and the page's own wait, played by a perfect hand whose strokes
-// are posted to the loop. For each tempo, how late timer slot 3 expires
+// canvas and the page's own wait, played by a perfect hand whose keys come
+// as the page's own key events. For each tempo, how late timer slot 3 expires
 // against its deadline and the mean tick interval, and the level it was
 // played in; the top tempo is played in level 3 once the game got there.
 // bench.mjs reads what this prints, and times the page's CPU between the
 // lines that mark level-3 play.
 //
-// The page's address takes ?ticks=N (per tempo) and &race=MS (the tempo
-// held on the way to level 3, not measured).
-#include <emscripten.h>
-
+// The page's address takes ?ticks=N (per tempo), &race=MS (the tempo held
+// on the way to level 3, not measured) and &posted=1 (the strokes posted to
+// the loop rather than dispatched as the page's key events).
 #include <algorithm>
 #include <cstdio>
 #include <filesystem>
@@ -28,11 +27,14 @@ namespace {
 namespace fs = std::filesystem;
 using bench::TimeUs;
 
-// A whole number from the page's address, or `fallback`.
-EM_JS(int, PageParameter, (const char* name, int fallback), {
-  var n = parseInt(new URLSearchParams(location.search).get(UTF8ToString(name)), 10);
-  return isNaN(n) ? fallback : n;
-});
+extern "C" {
+// From the page's address: a whole number, or `fallback`.
+int pelmora_bench_parameter(const char* name, int fallback);
+// Presses and releases a lower-case letter's key as the page's key events.
+void pelmora_bench_press(int letter);
+// When the latest press went out (ms), once; -1 when none did since.
+double pelmora_bench_take_sent_at();
+}
 
 // The smallest step of the page's clock: a page that is not cross-origin
 // isolated has its clock coarsened, and a lateness below one step reads 0.
@@ -49,6 +51,15 @@ TimeUs ClockStep() {
   return step;
 }
 
+class PageHand final : public bench::KeyHand {
+ public:
+  void Press(char letter) override { pelmora_bench_press(letter); }
+  TimeUs TakeSentAt() override {
+    const double ms = pelmora_bench_take_sent_at();
+    return ms < 0 ? -1 : TimeUs(ms * 1000);
+  }
+};
+
 void Report(const char* what, int tempoMs, const bench::TickRecord& ticks, int fromLevel,
             int toLevel) {
   char name[64];
@@ -64,8 +75,8 @@ void Report(const char* what, int tempoMs, const bench::TickRecord& ticks, int f
 }  // namespace
 
 int main() {
-  const int count = std::max(10, PageParameter("ticks", 1000));
-  const int race = std::clamp(PageParameter("race", 30), 20, bench::kTopTempo);
+  const int count = std::max(10, pelmora_bench_parameter("ticks", 1000));
+  const int race = std::clamp(pelmora_bench_parameter("race", 30), 20, bench::kTopTempo);
 
   plat::SdlSoundOut device;
   std::printf("sound: driver '%s', %d Hz, %d-frame buffer\n", device.DriverName().c_str(),
@@ -79,6 +90,9 @@ int main() {
   plat::AppOptions options;
   options.Scale = 1;
   bench::TempoRun run(device, folder, options);
+  PageHand hand;
+  const bool pageKeys = pelmora_bench_parameter("posted", 0) == 0;
+  if (pageKeys) run.UseHand(&hand);
   run.Show();
   // The title with its demonstration a moment, as a player leaves it.
   run.RunFor(2000000);
@@ -86,10 +100,9 @@ int main() {
     std::printf("bench_web: failed: the game did not reach its beat\n");
     return 1;
   }
-  std::printf(
-      "timer slot 3 lateness, %d ticks per tempo, strokes posted to the loop; "
-      "the page's clock steps by %lld us:\n",
-      count, static_cast<long long>(ClockStep()));
+  std::printf("timer slot 3 lateness, %d ticks per tempo, %s; the page's clock steps by %lld us:\n",
+              count, pageKeys ? "keys as the page's own key events" : "strokes posted to the loop",
+              static_cast<long long>(ClockStep()));
   for (const int tempo : bench::kTempos) {
     if (tempo == bench::kTopTempo) {
       if (!run.ReachLevel(game::kTopLevel, race)) {
@@ -108,6 +121,13 @@ int main() {
     }
   }
   std::printf("goal: p99 within 1000 us\n");
+  if (pageKeys) {
+    const bench::Figures p = bench::Summarise(run.Sound().PressToSound());
+    std::printf(
+        "key dispatched to the first sample of its sound in the audio callback "
+        "(%zu presses): p50 %.2f ms   p99 %.2f ms   max %.2f ms\n",
+        run.Sound().PressToSound().size(), p.p50 / 1000, p.p99 / 1000, p.max / 1000);
+  }
   std::printf("== done\n");
   std::error_code ec;
   fs::remove_all(folder, ec);
