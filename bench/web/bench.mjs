@@ -173,14 +173,19 @@ site.server.close();
 
 // Each press's answer: the first frame drawn after it, and the first block
 // of sound after it (a block is 256 frames, 5.8 ms at 44.1 kHz, filled
-// ahead). The last press, the wrong one, ends the game without a sound.
+// ahead). The last press, the wrong one, ends the game without a sound; a
+// sound that comes only after the next press is not this press's.
 const after = (list, t) => list.find((v) => v >= t);
 const handled = [], sounded = [];
-for (const k of seen.keys.slice(0, -1)) {
+let silent = 0;
+const presses = seen.keys.slice(0, -1);
+presses.forEach((k, i) => {
+  const next = i + 1 < seen.keys.length ? seen.keys[i + 1] : Infinity;
   const frame = after(seen.puts, k), sound = after(seen.sounds, k);
   if (frame !== undefined) handled.push(frame - k);
-  if (sound !== undefined) sounded.push(sound - k);
-}
+  if (sound !== undefined && sound < next) sounded.push(sound - k);
+  else ++silent;
+});
 // The tempo tick: each starts its interval again from its own call, so a
 // step's lateness is its interval less the tempo's (level 1: 160 ms). The
 // pauses of a bar without a step (the level message) are left out.
@@ -194,7 +199,7 @@ console.log(`tempo tick at ${kTempo} ms (level 1), the gap between the canvas's 
             `${kTempo} ms: ${summary(late)}`);
 console.log(`beat key (real press) to its frame drawn: ${summary(handled)}`);
 console.log(`beat key (real press) to the first block of its sound in the audio callback: ` +
-            `${summary(sounded)}`);
+            `${summary(sounded)}${silent ? `; ${silent} without a sound before the next press` : ''}`);
 console.log(`(${played ? played.pressed : 0} presses in one game)`);
 
 // --- The tempo benchmark's page: the real game in the page, its tempo
