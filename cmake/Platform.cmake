@@ -22,6 +22,8 @@ set(linux_base_sources
   ${platform_dir}/posix/ScratchFolder.cpp
   ${platform_dir}/linux/FontPath.cpp
   ${platform_dir}/linux/Storage.cpp)
+# Neither X nor the page gives a window a menu of its own.
+set(posix_ui_sources ${platform_dir}/posix/WindowMenu.cpp)
 set(linux_ui_sources ${platform_dir}/linux/WindowSystem.cpp)
 set(web_base_sources
   ${platform_dir}/web/FontPath.cpp
@@ -105,14 +107,14 @@ function(pelmora_target_platform base ui)
     target_sources(${ui} PRIVATE ${windows_ui_sources})
   elseif(PELMORA_WEB)
     target_sources(${base} PRIVATE ${posix_base_sources} ${web_base_sources})
-    target_sources(${ui} PRIVATE ${web_ui_sources})
+    target_sources(${ui} PRIVATE ${posix_ui_sources} ${web_ui_sources})
   else()
     pkg_check_modules(FONTCONFIG REQUIRED IMPORTED_TARGET fontconfig)
     # Xlib for its error handler (SDL's own calls reach windows that are gone).
     find_package(X11 REQUIRED)
     target_sources(${base} PRIVATE ${posix_base_sources} ${linux_base_sources})
     target_link_libraries(${base} PRIVATE PkgConfig::FONTCONFIG)
-    target_sources(${ui} PRIVATE ${linux_ui_sources})
+    target_sources(${ui} PRIVATE ${posix_ui_sources} ${linux_ui_sources})
     target_link_libraries(${ui} PRIVATE X11::X11)
   endif()
 endfunction()

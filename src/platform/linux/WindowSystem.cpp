@@ -231,24 +231,4 @@ void WaitForInput(TimeUs us) {
   }
 }
 
-// X has no menu of a window's own: the window manager's, if any, is its.
-bool SetSystemMenu(SDL_Window*, const std::vector<MenuItem>&) {
-  return false;
-}
-
-bool OpenSystemMenu(SDL_Window*, int, int) {
-  return false;
-}
-
-// No loop of the system's own takes the thread here.
-void PumpEvents() {
-  SDL_PumpEvents();
-}
-
-void EndSystemLoops() {}
-
-int SystemMenuCommand(const SDL_SysWMmsg&, SDL_Window*) {
-  return 0;
-}
-
 }  // namespace plat

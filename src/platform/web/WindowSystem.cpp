@@ -23,26 +23,6 @@ constexpr TimeUs kTimerEarlyUs = 1500;
 
 }  // namespace
 
-// The page has no menu of a window's own: the layer draws the game's.
-bool SetSystemMenu(SDL_Window*, const std::vector<MenuItem>&) {
-  return false;
-}
-
-bool OpenSystemMenu(SDL_Window*, int, int) {
-  return false;
-}
-
-// No loop of the system's own takes the thread here.
-void PumpEvents() {
-  SDL_PumpEvents();
-}
-
-void EndSystemLoops() {}
-
-int SystemMenuCommand(const SDL_SysWMmsg&, SDL_Window*) {
-  return 0;
-}
-
 void TolerateGoneWindows() {}
 
 void NameWindow(SDL_Window*, const std::string&, const std::string&) {}
